@@ -1,0 +1,19 @@
+# Cross-build for 32-bit Windows with mingw-w64 (posix thread model, so the C++ threading
+# library exists; the DLL links the runtime statically so it imports only system DLLs).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+
+# Cross-built dependencies are installed under this prefix by scripts/build_windows_deps.sh.
+get_filename_component(_q17_root "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+set(Q17_WINDOWS_DEPS_PREFIX "${_q17_root}/.deps/windows-i686/install" CACHE PATH "cross-built dependencies")
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32 "${Q17_WINDOWS_DEPS_PREFIX}")
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_C_FLAGS_INIT "-msse2")
+set(CMAKE_CXX_FLAGS_INIT "-msse2")

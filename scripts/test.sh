@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the host build under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the concurrency tests under ThreadSanitizer as well, and the i686 Windows DLL (compile and link).
+# Installs what the machine is missing first. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install_deps.sh
+if [ -x scripts/build_windows_deps.sh ]; then
+  ./scripts/build_windows_deps.sh
+fi
+
+jobs=$(nproc)
+
+echo "== host, AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake --preset host-asan >/dev/null
+cmake --build --preset host-asan -j "$jobs"
+ctest --preset host-asan -j "$jobs"
+
+echo "== host, ThreadSanitizer (concurrency tests)"
+cmake --preset host-tsan >/dev/null
+cmake --build --preset host-tsan -j "$jobs"
+ctest --preset host-tsan -j "$jobs"
+
+echo "== i686 Windows"
+cmake --preset windows-i686 >/dev/null
+cmake --build --preset windows-i686 -j "$jobs"
+./scripts/check_windows_dll.sh build/windows-i686/Q17VideoCapture.dll
+
+echo "all tests passed"

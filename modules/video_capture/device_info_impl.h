@@ -1,0 +1,39 @@
+// The platform-independent base of device information: the capability list of one device,
+// cached by its unique identifier, and the queries answered from it.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "base/read_write_lock.h"
+#include "modules/video_capture/module_device_info.h"
+
+namespace q17 {
+
+class DeviceInfoImpl : public ModuleDeviceInfo {
+ public:
+  DeviceInfoImpl();
+  ~DeviceInfoImpl() override;
+
+  int32_t NumberOfCapabilities(const char* deviceUniqueIdUTF8) override;
+  int32_t GetCapability(const char* deviceUniqueIdUTF8, uint32_t deviceCapabilityNumber,
+                        VideoCaptureCapability& capability) override;
+  int32_t GetDeviceOrientation(const char* deviceUniqueIdUTF8, FrameRotation& orientation) override;
+  int32_t GetBestMatchedCapability(const char* deviceUniqueIdUTF8, const VideoCaptureCapability& requested,
+                                   VideoCaptureCapability& resulting) override;
+
+ protected:
+  // For CreateCapabilityMap after a successful build: the cache now names this device.
+  void SetCachedDeviceId(const char* deviceUniqueIdUTF8);
+
+  std::vector<VideoCaptureCapability> _capabilityList;  // guarded by _listLock
+  ReadWriteLock* _listLock;                             // owned; null when unavailable
+  char* _cachedDeviceId;                                // guarded by _listLock
+  uint32_t _cachedDeviceIdLength;                       // guarded by _listLock
+  FILE* _logFile;
+
+ private:
+  bool CacheMatches(const char* deviceUniqueIdUTF8) const;
+};
+
+}  // namespace q17

@@ -1,0 +1,58 @@
+// The platform-independent base of every capture module: the requested capability, the frame
+// sink and data callback, the rotation settings, the daily log and the frame intake.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+
+#include "base/critical_section_lock.h"
+#include "modules/video_capture/capture_module.h"
+
+namespace q17 {
+
+class VideoCaptureImpl : public CaptureModule {
+ public:
+  void RegisterCaptureDataCallbackFun(CaptureDataCallbackFun callback) override;
+  void RegisterCaptureDataCallback(FrameSink* sink) override;
+  void DeregisterFrameSink() override;
+  // Defaults for a platform class that does not replace them.
+  int32_t StartCapture(const VideoCaptureCapability& capability) override;
+  int32_t StopCapture() override;
+  const char* CurrentDeviceId() const override;
+  bool CaptureStarted() override;
+  int32_t GetRequestedCapability(VideoCaptureCapability& capability) override;
+  int32_t SetFrameRotation(FrameRotation rotation) override;
+  bool SetRotationApplied(bool enable) override;
+  bool IsRotationApplied() override;
+  int32_t CheckIfHasCrossbarBoxAndShow(const char* deviceUniqueIdUTF8, bool bShow,
+                                       HWND parentWindow) override;
+
+  // One frame from the device: checks its length, converts it to a new I420 buffer (rotated when
+  // asked), hands the frame to the sink and then the raw bytes to the data callback. Answers the
+  // callback's result, 0 without a callback, -1 when the frame was rejected (then neither the
+  // sink nor the callback is called). Runs entirely under the capture lock.
+  int32_t IncomingFrame(uint8_t* videoFrame, size_t videoFrameLength,
+                        const VideoCaptureCapability& frameInfo, int64_t captureTime = 0);
+
+ protected:
+  VideoCaptureImpl();
+  ~VideoCaptureImpl() override;
+
+  // Replaces _deviceId by a copy of the text (null clears it).
+  void SetDeviceId(const char* deviceUniqueIdUTF8);
+
+  char* _deviceId;  // owned, from SetDeviceId
+  CriticalSectionLock _captureLock;
+  VideoCaptureCapability _requestedCapability;
+
+ private:
+  FrameSink* _frameSink;
+  CaptureDataCallbackFun _captureDataCallbackFun;
+  FrameRotation _frameRotation;
+  std::atomic<bool> _applyRotation;
+
+ protected:
+  FILE* _logFile;
+};
+
+}  // namespace q17

@@ -1,0 +1,307 @@
+#include "modules/video_capture/device_info_impl.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <q17_testing/kernel_control.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "diagnostic_recorder.h"
+#include "log_directory.h"
+#include "tests/support/child_process.h"
+
+namespace q17 {
+namespace {
+
+using q17_test::DailyFileName;
+using q17_test::ReadFileBytes;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr VideoType kI420 = VideoType::I420;
+constexpr VideoType kYUY2 = VideoType::YUY2;
+constexpr VideoType kMJPEG = VideoType::MJPEG;
+
+VideoCaptureCapability Cap(int32_t width, int32_t height, int32_t fps, VideoType type) {
+  return VideoCaptureCapability{width, height, fps, type, false};
+}
+
+bool Same(const VideoCaptureCapability& a, const VideoCaptureCapability& b) {
+  return a.width == b.width && a.height == b.height && a.fps == b.fps && a.type == b.type &&
+         a.isInterlaced == b.isInterlaced;
+}
+
+// The test backend: capability lists from a table; a device can be made to fail its build after
+// adding some records.
+class TableDeviceInfo : public DeviceInfoImpl {
+ public:
+  struct Device {
+    std::vector<VideoCaptureCapability> modes;
+    bool fails = false;
+    size_t recordsBeforeFailing = 0;
+  };
+  std::map<std::string, Device> devices;
+  std::atomic<int> builds{0};
+
+  int32_t CreateCapabilityMap(const char* deviceUniqueIdUTF8) override {
+    builds.fetch_add(1);
+    _capabilityList.clear();
+    auto found = devices.find(deviceUniqueIdUTF8);
+    if (found == devices.end()) return -1;
+    const Device& device = found->second;
+    for (size_t i = 0; i < device.modes.size(); ++i) {
+      if (device.fails && i == device.recordsBeforeFailing) return -1;
+      _capabilityList.push_back(device.modes[i]);
+    }
+    if (device.fails) return -1;
+    SetCachedDeviceId(deviceUniqueIdUTF8);
+    return static_cast<int32_t>(_capabilityList.size());
+  }
+
+  int32_t DeviceCount() override { return static_cast<int32_t>(devices.size()); }
+  int32_t GetDeviceEntry(uint32_t, char*, uint32_t, char*, uint32_t, char*, uint32_t) override { return -1; }
+  int32_t DisplayCaptureSettingsDialogBox(const char*, const char*, HWND, uint32_t, uint32_t) override { return -1; }
+  int32_t CheckIfHasCrossbarBoxAndShow(const char*, bool, HWND) override { return -1; }
+  int32_t DeviceIsBusy(const char*) override { return 0; }
+  int32_t Init() override { return _listLock != nullptr ? 0 : -1; }
+};
+
+class DeviceInfoImplTest : public ::testing::Test {
+ protected:
+  DeviceInfoImplTest() {
+    q17_testing::SetLocalTime(q17_test::MakeLocalTime(2021, 3, 4, 9, 5, 7, 42));
+    info_.devices["usb#Cam-A"] = {{Cap(640, 480, 30, kYUY2), Cap(1280, 720, 30, kMJPEG), Cap(320, 240, 15, kI420)}};
+    info_.devices["usb#Cam-B"] = {{Cap(1920, 1080, 30, kMJPEG)}};
+  }
+  ~DeviceInfoImplTest() override { q17_testing::ClearLocalTime(); }
+
+  q17_test::ScopedLogDirectory dir_;
+  TableDeviceInfo info_;
+};
+
+TEST_F(DeviceInfoImplTest, NumberOfCapabilitiesRebuildsOnEveryCall) {
+  EXPECT_EQ(info_.NumberOfCapabilities("usb#Cam-A"), 3);
+  EXPECT_EQ(info_.NumberOfCapabilities("usb#Cam-A"), 3);
+  EXPECT_EQ(info_.builds.load(), 2);
+  EXPECT_EQ(info_.NumberOfCapabilities("absent"), -1);
+  EXPECT_EQ(info_.NumberOfCapabilities(nullptr), -1);
+  EXPECT_EQ(info_.builds.load(), 3) << "a null identifier is never built";
+}
+
+TEST_F(DeviceInfoImplTest, TheCachedDeviceMatchesInAnyAsciiCase) {
+  VideoCaptureCapability out{};
+  ASSERT_EQ(info_.GetCapability("usb#Cam-A", 1, out), 0);
+  EXPECT_TRUE(Same(out, Cap(1280, 720, 30, kMJPEG)));
+  ASSERT_EQ(info_.GetCapability("USB#cAM-a", 2, out), 0);
+  EXPECT_TRUE(Same(out, Cap(320, 240, 15, kI420)));
+  EXPECT_EQ(info_.builds.load(), 1);
+  ASSERT_EQ(info_.GetCapability("usb#Cam-B", 0, out), 0);
+  EXPECT_TRUE(Same(out, Cap(1920, 1080, 30, kMJPEG)));
+  EXPECT_EQ(info_.builds.load(), 2);
+}
+
+TEST_F(DeviceInfoImplTest, NumbersOutOfRangeAnswerMinusOneAndLeaveTheOutputAlone) {
+  dir_.EnableLogging();
+  TableDeviceInfo info;
+  info.devices = info_.devices;
+  q17_test::DiagnosticRecorder diagnostics;
+  const VideoCaptureCapability marker = Cap(1, 2, 3, VideoType::NV12);
+  VideoCaptureCapability out = marker;
+  EXPECT_EQ(info.GetCapability("usb#Cam-A", 3, out), -1);
+  EXPECT_EQ(info.GetCapability("usb#Cam-A", 0xFFFFFFFFu, out), -1);
+  EXPECT_TRUE(Same(out, marker));
+  EXPECT_THAT(diagnostics.Take(),
+              ElementsAre("(device_info_impl:177): Invalid deviceCapabilityNumber 3>= number of capabilities (3).\n",
+                          "(device_info_impl:177): Invalid deviceCapabilityNumber 4294967295>= number of "
+                          "capabilities (3).\n"));
+  const std::string t = "2021-3-4 9:5:7:42 , ";
+  EXPECT_EQ(ReadFileBytes(dir_.logs() / DailyFileName("Q17DEV_", 2021, 3, 4)),
+            t + "DeviceInfoImpl line 87: [Q17Device]::DeviceInfoImpl: sucess.\r\n" +
+            t + "GetCapability line 146: [Q17Device]::GetCapability: begin.\r\n" +
+            t + "GetCapability line 172: [Q17Device]::GetCapability: CreateCapabilityMap get size succes (size=3), uuid=usb#Cam-A \r\n" +
+            t + "GetCapability line 183: [Q17Device]::GetCapability: Invalid deviceCapabilityNumber 3 >= number of capabilities (3), uuid=usb#Cam-A \r\n" +
+            t + "GetCapability line 146: [Q17Device]::GetCapability: begin.\r\n" +
+            t + "GetCapability line 183: [Q17Device]::GetCapability: Invalid deviceCapabilityNumber -1 >= number of capabilities (3), uuid=usb#Cam-A \r\n");
+}
+
+TEST_F(DeviceInfoImplTest, SuccessfulQueriesWriteTheirLines) {
+  dir_.EnableLogging();
+  TableDeviceInfo info;
+  info.devices = info_.devices;
+  VideoCaptureCapability out{};
+  ASSERT_EQ(info.NumberOfCapabilities("usb#Cam-A"), 3);
+  ASSERT_EQ(info.GetCapability("usb#Cam-A", 1, out), 0);
+  ASSERT_EQ(info.GetBestMatchedCapability("usb#Cam-B", Cap(1920, 1080, 30, kMJPEG), out), 0);
+  EXPECT_EQ(info.NumberOfCapabilities(nullptr), -1);
+  EXPECT_EQ(info.GetBestMatchedCapability(nullptr, Cap(1, 1, 1, kI420), out), -1);
+  const std::string t = "2021-3-4 9:5:7:42 , ";
+  EXPECT_EQ(ReadFileBytes(dir_.logs() / DailyFileName("Q17DEV_", 2021, 3, 4)),
+            t + "DeviceInfoImpl line 87: [Q17Device]::DeviceInfoImpl: sucess.\r\n" +
+            t + "NumberOfCapabilities line 101: [Q17Device]::NumberOfCapabilities: begin.\r\n" +
+            t + "NumberOfCapabilities line 138: [Q17Device]::NumberOfCapabilities: end capability size=3, uuid=usb#Cam-A \r\n" +
+            t + "GetCapability line 146: [Q17Device]::GetCapability: begin.\r\n" +
+            t + "GetCapability line 193: [Q17Device]::GetCapability: end. deviceIdx=1, cap.index=1 cap.width=1280 cap.height=720 cap.fps=30 cap.type=12 \r\n" +
+            t + "GetBestMatchedCapability line 203: [Q17Device]::GetBestMatchedCapability: begin.\r\n" +
+            t + "GetBestMatchedCapability line 231: [Q17Device]::GetBestMatchedCapability: CreateCapabilityMap get size succes (size=1), uuid=usb#Cam-B \r\n" +
+            t + "GetBestMatchedCapability line 246: [Q17Device]::GetBestMatchedCapability: CapabilityMap size=1, request capbility paramerter: req.width=1920 req.height=1080 req.fps=30 req.type=12 .uuid=usb#Cam-B \r\n" +
+            t + "GetBestMatchedCapability line 343: [Q17Device]::GetBestMatchedCapability: Best camera format: bestWidth=1920 bestHeight=1080 bestFrameRate=30 bestVideoType=12. uuid=usb#Cam-B \r\n" +
+            t + "GetBestMatchedCapability line 360: [Q17Device]::GetBestMatchedCapability: Matched end.formatidx=0 cap.width=1920 cap.height=1080 cap.fps=30 cap.type=12. uuid=usb#Cam-B \r\n" +
+            t + "NumberOfCapabilities line 101: [Q17Device]::NumberOfCapabilities: begin.\r\n" +
+            t + "NumberOfCapabilities line 104: [Q17Device]::NumberOfCapabilities: deviceUniqueIdUTF8 is NULL, error.\r\n" +
+            t + "GetBestMatchedCapability line 203: [Q17Device]::GetBestMatchedCapability: begin.\r\n" +
+            t + "GetBestMatchedCapability line 206: [Q17Device]::GetBestMatchedCapability: deviceUniqueIdUTF8 is NULL, error.\r\n");
+}
+
+TEST_F(DeviceInfoImplTest, AFailedBuildKeepsTheEarlierCacheWithWhatTheBuildLeft) {
+  dir_.EnableLogging();
+  TableDeviceInfo info;
+  info.devices = info_.devices;
+  info.devices["usb#Broken"] = {{Cap(800, 600, 20, kYUY2), Cap(1024, 768, 20, kYUY2)}, true, 1};
+  VideoCaptureCapability out{};
+  ASSERT_EQ(info.GetCapability("usb#Cam-A", 0, out), 0);
+  const size_t before = ReadFileBytes(dir_.logs() / DailyFileName("Q17DEV_", 2021, 3, 4)).size();
+  EXPECT_EQ(info.GetCapability("usb#Broken", 0, out), -1);
+  EXPECT_EQ(info.GetBestMatchedCapability("usb#Broken", Cap(800, 600, 20, kYUY2), out), -1);
+  const std::string t = "2021-3-4 9:5:7:42 , ";
+  EXPECT_EQ(ReadFileBytes(dir_.logs() / DailyFileName("Q17DEV_", 2021, 3, 4)).substr(before),
+            t + "GetCapability line 146: [Q17Device]::GetCapability: begin.\r\n" +
+            t + "GetCapability line 163: [Q17Device]::GetCapability: CreateCapabilityMap get size error, uuid=usb#Broken \r\n" +
+            t + "GetBestMatchedCapability line 203: [Q17Device]::GetBestMatchedCapability: begin.\r\n" +
+            t + "GetBestMatchedCapability line 222: [Q17Device]::GetBestMatchedCapability: CreateCapabilityMap get size error, uuid=usb#Broken \r\n");
+
+  // The cache still names Cam-A, so Cam-A is not rebuilt and answers from the broken list.
+  const int builds = info.builds.load();
+  ASSERT_EQ(info.GetCapability("usb#cam-a", 0, out), 0);
+  EXPECT_TRUE(Same(out, Cap(800, 600, 20, kYUY2)));
+  EXPECT_EQ(info.GetCapability("usb#Cam-A", 1, out), -1);
+  EXPECT_EQ(info.builds.load(), builds);
+}
+
+TEST_F(DeviceInfoImplTest, EmptyAndNullIdentifiersBeforeAndAfterTheFirstBuild) {
+  dir_.EnableLogging();
+  TableDeviceInfo info;
+  info.devices = info_.devices;
+  VideoCaptureCapability out = Cap(9, 9, 9, kI420);
+  // Before any build the empty cache matches the empty (and the null) identifier: empty list.
+  EXPECT_EQ(info.GetCapability("", 0, out), -1);
+  EXPECT_EQ(info.GetCapability(nullptr, 0, out), -1);
+  EXPECT_EQ(info.GetBestMatchedCapability("", Cap(640, 480, 30, kI420), out), -1);
+  EXPECT_EQ(info.builds.load(), 0);
+  ASSERT_EQ(info.NumberOfCapabilities("usb#Cam-A"), 3);
+  // Now a null identifier is not the cached one, and is never built.
+  EXPECT_EQ(info.GetCapability(nullptr, 0, out), -1);
+  EXPECT_EQ(info.builds.load(), 1);
+  EXPECT_TRUE(Same(out, Cap(9, 9, 9, kI420)));
+  const std::string log = ReadFileBytes(dir_.logs() / DailyFileName("Q17DEV_", 2021, 3, 4));
+  EXPECT_THAT(log, HasSubstr("GetCapability line 183: [Q17Device]::GetCapability: Invalid deviceCapabilityNumber 0 >= number of capabilities (0), uuid= \r\n"));
+  EXPECT_THAT(log, HasSubstr("GetCapability line 183: [Q17Device]::GetCapability: Invalid deviceCapabilityNumber 0 >= number of capabilities (0), uuid=(null) \r\n"));
+  EXPECT_THAT(log, HasSubstr("GetBestMatchedCapability line 349: [Q17Device]::GetBestMatchedCapability: Matched Capability error, bestformatIndex=-1. uuid= \r\n"));
+  EXPECT_THAT(log, HasSubstr("GetCapability line 163: [Q17Device]::GetCapability: CreateCapabilityMap get size error, uuid=(null) \r\n"));
+}
+
+TEST_F(DeviceInfoImplTest, OrientationIsUnsupported) {
+  FrameRotation rotation = 90;
+  EXPECT_EQ(info_.GetDeviceOrientation("usb#Cam-A", rotation), -1);
+  EXPECT_EQ(rotation, 0);
+  EXPECT_EQ(info_.builds.load(), 0);
+}
+
+struct MatchCase {
+  const char* name;
+  VideoCaptureCapability requested;
+  std::vector<VideoCaptureCapability> modes;
+  int32_t index;
+  const char* best;  // the selection's running values as the diagnostic reports them
+};
+void PrintTo(const MatchCase& c, std::ostream* out) { *out << c.name; }
+
+class BestMatchTest : public DeviceInfoImplTest, public ::testing::WithParamInterface<MatchCase> {};
+
+TEST_P(BestMatchTest, SelectsByHeightWidthRateThenType) {
+  const MatchCase& c = GetParam();
+  info_.devices["dev"] = {c.modes};
+  q17_test::DiagnosticRecorder diagnostics;
+  const VideoCaptureCapability marker = Cap(7, 7, 7, VideoType::NV21);
+  VideoCaptureCapability out = marker;
+  EXPECT_EQ(info_.GetBestMatchedCapability("dev", c.requested, out), c.index);
+  EXPECT_TRUE(Same(out, c.index >= 0 ? c.modes[c.index] : marker));
+  EXPECT_THAT(diagnostics.Take(), ElementsAre("(device_info_impl:336): Best camera format: " + std::string(c.best) + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, BestMatchTest,
+    ::testing::Values(
+        MatchCase{"HeightThenHeightThenRate", Cap(640, 480, 30, kI420),
+                  {Cap(1280, 720, 30, kI420), Cap(640, 480, 15, kYUY2), Cap(640, 480, 30, kYUY2)}, 2,
+                  "640x480@30fps, color format: 9"},
+        MatchCase{"ExactSizeMovesTheIndexOnly", Cap(640, 480, 30, kI420),
+                  {Cap(640, 480, 30, kI420), Cap(640, 480, 30, kMJPEG)}, 1, "640x480@30fps, color format: 1"},
+        MatchCase{"TypePreference", Cap(800, 600, 30, kMJPEG),
+                  {Cap(640, 480, 30, kYUY2), Cap(640, 480, 30, kI420)}, 1, "640x480@30fps, color format: 1"},
+        MatchCase{"ZeroHeightFindsNothingTaller", Cap(640, 0, 30, kI420), {Cap(640, 480, 30, kI420)}, -1,
+                  "0x0@0fps, color format: 0"},
+        MatchCase{"ZeroHeightTakesZeroHeight", Cap(640, 0, 30, kI420),
+                  {Cap(640, 480, 30, kI420), Cap(320, 0, 30, kYUY2)}, 1, "320x0@30fps, color format: 9"},
+        MatchCase{"EmptyList", Cap(640, 480, 30, kI420), {}, -1, "0x0@0fps, color format: 0"},
+        MatchCase{"AllSmallerTakesTheLargestAndFastest", Cap(1920, 1080, 60, kI420),
+                  {Cap(640, 480, 30, kYUY2), Cap(1280, 720, 15, kYUY2), Cap(1280, 720, 30, kMJPEG),
+                   Cap(1280, 720, 30, kYUY2)},
+                  3, "1280x720@30fps, color format: 9"},
+        MatchCase{"ClosestAboveTheRequest", Cap(640, 480, 30, kI420),
+                  {Cap(1920, 1080, 30, kI420), Cap(1280, 720, 30, kI420), Cap(800, 600, 30, kI420)}, 2,
+                  "800x600@30fps, color format: 1"},
+        MatchCase{"FasterFirstThenExactRate", Cap(640, 480, 30, kI420),
+                  {Cap(640, 480, 60, kI420), Cap(640, 480, 30, kI420)}, 1, "640x480@60fps, color format: 1"},
+        MatchCase{"UnknownTypeHasNoPreference", Cap(800, 600, 30, VideoType::Unknown),
+                  {Cap(640, 480, 30, kMJPEG), Cap(640, 480, 30, kI420)}, 0, "640x480@30fps, color format: 12"},
+        MatchCase{"FirstOfEqualsWins", Cap(1280, 720, 30, kMJPEG),
+                  {Cap(640, 480, 30, kMJPEG), Cap(640, 480, 30, kMJPEG)}, 0, "640x480@30fps, color format: 12"}),
+    [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceInfoImplTest, AQueryAnswersFromTheListItsOwnBuildMade) {
+  // Cam-A and Cam-B have no mode in common: any answer for A taken from B's list shows.
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::thread other([&] {
+    while (!stop.load()) info_.NumberOfCapabilities("usb#Cam-B");
+  });
+  for (int i = 0; i < 2000; ++i) {
+    VideoCaptureCapability out{};
+    if (info_.GetCapability("usb#Cam-A", 0, out) != 0 || !Same(out, Cap(640, 480, 30, kYUY2))) wrong.fetch_add(1);
+    VideoCaptureCapability best{};
+    if (info_.GetBestMatchedCapability("usb#Cam-A", Cap(320, 240, 15, kI420), best) != 2 ||
+        !Same(best, Cap(320, 240, 15, kI420))) {
+      wrong.fetch_add(1);
+    }
+  }
+  stop = true;
+  other.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(DeviceInfoImplWithoutLockTest, ServesNothingAndDestroysCleanly) {
+  const q17_test::ChildResult child = q17_test::RunInChild([] {
+    q17_testing::SetKernel32Loadable(false);
+    int failures = 0;
+    {
+      TableDeviceInfo info;
+      info.devices["dev"] = {{Cap(640, 480, 30, kI420)}};
+      VideoCaptureCapability out{};
+      failures += info.Init() == -1;
+      failures += info.NumberOfCapabilities("dev") == -1;
+      failures += info.GetCapability("dev", 0, out) == -1;
+      failures += info.GetBestMatchedCapability("dev", Cap(640, 480, 30, kI420), out) == -1;
+      failures += info.builds.load() == 0;
+    }
+    exit(failures == 5 ? 0 : 1);
+  });
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.exit_code, 0) << child.err;
+}
+
+}  // namespace
+}  // namespace q17

@@ -115,8 +115,13 @@ verify_dsc "$yuv_dsc"
 verify_dsc "$jpeg_dsc"
 
 # dpkg-source checks the checksums again and applies Debian's patches.
-dpkg-source --no-copy -x "$yuv_dsc" libyuv >/dev/null
-dpkg-source --no-copy -x "$jpeg_dsc" libjpeg-turbo >/dev/null
+# (Without the Debian keyring it can only warn that it cannot check the signature.)
+for pair in "$yuv_dsc:libyuv" "$jpeg_dsc:libjpeg-turbo"; do
+  if ! dpkg-source --no-copy -x "${pair%%:*}" "${pair##*:}" >"$src/${pair##*:}.extract.log" 2>&1; then
+    cat "$src/${pair##*:}.extract.log" >&2
+    exit 1
+  fi
+done
 
 # --- Build ------------------------------------------------------------------------------------
 build="$deps/build"

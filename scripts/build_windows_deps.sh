@@ -65,12 +65,12 @@ fi
 src="$deps/src"
 rm -rf "$src"
 mkdir -p "$src"
-spec_of() {  # package, version (may be empty)
+package_arg() {  # package, version (may be empty)
   if [ -n "$2" ]; then echo "$1=$2"; else echo "$1"; fi
 }
 cd "$src"
 download() {
-  apt-get source --download-only -qq "$(spec_of libyuv "$yuv_version")" "$(spec_of libjpeg-turbo "$jpeg_version")"
+  apt-get source --download-only -qq "$(package_arg libyuv "$yuv_version")" "$(package_arg libjpeg-turbo "$jpeg_version")"
 }
 if ! download; then
   # The package lists may predate the deb-src entry (or be stale): refresh once and retry.

@@ -1,0 +1,4 @@
+// DirectShow's error header: the result codes.
+#pragma once
+
+#include <vfwmsgs.h>

@@ -1,0 +1,58 @@
+// A simulated video input device, described by data: its names and path, the modes of its
+// stream configuration and which optional interfaces it has. Faults beyond what the data says
+// (a call that answers a given HRESULT) come from q17_sim/faults.h under "device:<key>".
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace q17sim {
+
+// What a mode's frames are made of. NV12, RGB32 and IYUV are offered by some devices although
+// the library lists none of them; the DV kinds are compressed frames for the DV decoder.
+enum class PixelFormat { YUY2, UYVY, HDYC, I420, IYUV, NV12, RGB24, RGB32, RGB565, MJPEG, DVSD, DVSL, DVHD };
+
+struct Mode {
+  PixelFormat format = PixelFormat::YUY2;
+  int width = 640;
+  int height = 480;                 // always positive; RGB frames are stored bottom-up
+  int64_t frame_interval = 333333;  // AvgTimePerFrame of the offered type, 100 ns units
+  bool video_info2 = false;         // FORMAT_VideoInfo2 instead of FORMAT_VideoInfo
+  uint32_t interlace_flags = 0;     // VIDEOINFOHEADER2::dwInterlaceFlags
+  bool interleaved = false;         // major type MEDIATYPE_Interleaved instead of MEDIATYPE_Video
+  // IAMVideoControl::GetFrameRateList of this mode: these intervals; when empty, the one
+  // interval above. empty_frame_rate_list makes the list answer S_OK with no entry.
+  std::vector<int64_t> frame_rate_list;
+  bool empty_frame_rate_list = false;
+};
+
+enum class PinCategory { Capture, Preview, None /* no IKsPropertySet on the pin */ };
+enum class Crossbar { None, OnCapturePin, UpstreamOnly };
+enum class Pacing { FrameRate, AsFastAsConsumed };
+
+struct DeviceDescription {
+  std::string key;  // unique handle: names the device in faults and in its property bag
+  // Property bag values (UTF-8); an absent one makes the bag's Read fail.
+  std::optional<std::string> friendly_name;
+  std::optional<std::string> description;
+  std::optional<std::string> device_path;
+  std::vector<Mode> modes;
+
+  bool has_output_pin = true;
+  bool has_stream_config = true;  // IAMStreamConfig on the output pin
+  bool has_video_control = true;  // IAMVideoControl on the filter
+  bool has_ext_device = false;    // IAMExtDevice on the filter (camcorders)
+  PinCategory pin_category = PinCategory::Capture;
+  Crossbar crossbar = Crossbar::None;
+  bool filter_property_pages = true;    // ISpecifyPropertyPages on the filter
+  bool crossbar_property_pages = true;  // ISpecifyPropertyPages on the crossbar
+  // In use by another application: the filter's Pause and Run answer 0x800705AA.
+  bool in_use = false;
+  Pacing pacing = Pacing::FrameRate;
+};
+
+}  // namespace q17sim

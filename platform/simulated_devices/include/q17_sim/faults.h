@@ -1,0 +1,64 @@
+// One fault-injection mechanism for the whole stand-in and the simulated devices: a named method
+// of a named object answers a given HRESULT. The code under test never sees this header; the
+// stand-in's objects and the simulated devices ask it at the top of each faultable call.
+//
+// Object names:
+//   "device:<key>"   a simulated device (its filter, pins, stream configuration, video control)
+//   "bag:<key>"      the property bag of a device; the method is the property name
+//   "moniker:<key>"  the device's moniker ("BindToStorage", "BindToObject")
+//   "class:<name>"   a class table entry ("SystemDeviceEnum", "FilterGraph",
+//                    "CaptureGraphBuilder2", "MemoryAllocator", "DVVideoCodec"); method
+//                    "CoCreateInstance"
+//   "graph", "devenum", "capture_graph_builder", "allocator", "sample", "dv_decoder", "com"
+// A fault with a failure code makes the call answer that code without acting. A fault with a
+// success code lets the call act and then answers that code instead of its own (unless the call
+// itself failed).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace q17sim {
+
+struct Fault {
+  std::string object;
+  std::string method;
+  HRESULT result = E_FAIL;
+  // Only calls with this index count (the mode index of GetStreamCaps, GetFrameRateList, ...);
+  // -1 matches every index.
+  int index = -1;
+  // 0: every matching call fails; n >= 1: only the n-th matching call after the injection.
+  int nth_call = 0;
+};
+
+void InjectFault(const Fault& fault);
+void ClearFaults();
+
+// Number of calls to object.method that reached a fault check since the last ClearFaults().
+int CallCount(const std::string& object, const std::string& method);
+
+// The check that faultable calls make: when a fault applies, *result is its HRESULT and the
+// answer is true.
+bool CheckFault(const std::string& object, const std::string& method, int index, HRESULT* result);
+
+// Helper for the usual shape of a faultable call:
+//   FaultPoint fault("graph", "Pause");
+//   if (fault.Fails()) return fault.Result();
+//   ... act ...
+//   return fault.Answer(hr);
+class FaultPoint {
+ public:
+  FaultPoint(const std::string& object, const std::string& method, int index = -1)
+      : hit_(CheckFault(object, method, index, &result_)) {}
+  bool Fails() const { return hit_ && FAILED(result_); }
+  HRESULT Result() const { return result_; }
+  HRESULT Answer(HRESULT own) const { return (hit_ && SUCCEEDED(own)) ? result_ : own; }
+  bool Hit() const { return hit_; }
+
+ private:
+  HRESULT result_ = S_OK;
+  bool hit_;
+};
+
+}  // namespace q17sim

@@ -1,0 +1,67 @@
+#include "q17_sim/faults.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace q17sim {
+namespace {
+
+struct ArmedFault {
+  Fault fault;
+  int matching_calls = 0;
+};
+
+struct FaultState {
+  std::mutex mutex;
+  std::vector<ArmedFault> faults;
+  std::map<std::pair<std::string, std::string>, int> calls;
+};
+
+FaultState& State() {
+  static FaultState* state = new FaultState;  // never destroyed: streaming threads may outlive main
+  return *state;
+}
+
+}  // namespace
+
+void InjectFault(const Fault& fault) {
+  FaultState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.faults.push_back(ArmedFault{fault, 0});
+}
+
+void ClearFaults() {
+  FaultState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.faults.clear();
+  state.calls.clear();
+}
+
+int CallCount(const std::string& object, const std::string& method) {
+  FaultState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  auto it = state.calls.find({object, method});
+  return it == state.calls.end() ? 0 : it->second;
+}
+
+bool CheckFault(const std::string& object, const std::string& method, int index, HRESULT* result) {
+  FaultState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  ++state.calls[{object, method}];
+  bool hit = false;
+  for (ArmedFault& armed : state.faults) {
+    const Fault& fault = armed.fault;
+    if (fault.object != object || fault.method != method) continue;
+    if (fault.index >= 0 && fault.index != index) continue;
+    ++armed.matching_calls;
+    if (!hit && (fault.nth_call == 0 || fault.nth_call == armed.matching_calls)) {
+      *result = fault.result;
+      hit = true;
+    }
+  }
+  return hit;
+}
+
+}  // namespace q17sim

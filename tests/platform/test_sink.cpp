@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "q17_sim/com_support.h"
+#include "q17_sim/faults.h"
 #include "q17_sim/live_objects.h"
 #include "q17_sim/media_types.h"
 
@@ -90,7 +91,10 @@ class Sink final : public TestSink {
   HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR*) override { return E_NOTIMPL; }
 
  private:
+  // Into the sink's own list and, as "sink.<call>", into the stand-in's call journal.
   void Record(const std::string& call) {
+    HRESULT ignored;
+    q17sim::CheckFault("sink", call, -1, &ignored);
     std::lock_guard<std::mutex> lock(mutex_);
     calls_.push_back(call);
   }

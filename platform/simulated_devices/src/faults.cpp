@@ -1,5 +1,6 @@
 #include "q17_sim/faults.h"
 
+#include <deque>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -17,7 +18,10 @@ struct FaultState {
   std::mutex mutex;
   std::vector<ArmedFault> faults;
   std::map<std::pair<std::string, std::string>, int> calls;
+  std::deque<std::string> journal;
 };
+
+constexpr size_t kJournalLength = 4096;
 
 FaultState& State() {
   static FaultState* state = new FaultState;  // never destroyed: streaming threads may outlive main
@@ -37,6 +41,7 @@ void ClearFaults() {
   std::lock_guard<std::mutex> lock(state.mutex);
   state.faults.clear();
   state.calls.clear();
+  state.journal.clear();
 }
 
 int CallCount(const std::string& object, const std::string& method) {
@@ -46,10 +51,18 @@ int CallCount(const std::string& object, const std::string& method) {
   return it == state.calls.end() ? 0 : it->second;
 }
 
+std::vector<std::string> CallJournal() {
+  FaultState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return std::vector<std::string>(state.journal.begin(), state.journal.end());
+}
+
 bool CheckFault(const std::string& object, const std::string& method, int index, HRESULT* result) {
   FaultState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   ++state.calls[{object, method}];
+  if (state.journal.size() == kJournalLength) state.journal.pop_front();
+  state.journal.push_back(object + "." + method);
   bool hit = false;
   for (ArmedFault& armed : state.faults) {
     const Fault& fault = armed.fault;

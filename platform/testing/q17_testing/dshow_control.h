@@ -3,7 +3,8 @@
 //
 //   devices   InstallDevices / RestoreDefaultDevices / DefaultDevices (the simulated device set,
 //             in enumeration order; the default set is present until a test installs another)
-//   faults    InjectFault({object, method, result, index, nth_call}) / ClearFaults / CallCount
+//   faults    InjectFault({object, method, result, index, nth_call}) / ClearFaults / CallCount /
+//             CallJournal (the faultable calls made, in order)
 //             (see q17_sim/faults.h for the object and method names)
 //   balance   TaskMemoryLiveBlocks, LiveBstrs, LiveObjectCounts / LiveObjectCount
 //   records   PropertyFrameCalls (what OleCreatePropertyFrame was given), GraphNotifications
@@ -36,6 +37,7 @@ using q17sim::PinCategory;
 using q17sim::PixelFormat;
 
 using q17sim::CallCount;
+using q17sim::CallJournal;
 using q17sim::ClearFaults;
 using q17sim::DefaultDevices;
 using q17sim::DeliveredFrames;

@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace q17sim {
 
@@ -37,6 +38,8 @@ void ClearFaults();
 
 // Number of calls to object.method that reached a fault check since the last ClearFaults().
 int CallCount(const std::string& object, const std::string& method);
+// The last calls that reached a fault check, oldest first, as "object.method" (at most 4096).
+std::vector<std::string> CallJournal();
 
 // The check that faultable calls make: when a fault applies, *result is its HRESULT and the
 // answer is true.

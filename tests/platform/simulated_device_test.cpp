@@ -47,6 +47,18 @@ class SimulatedDevice : public StandInTest {
     return config_.get();
   }
 
+  // The returned length of the pin's category property (0 when it cannot be read).
+  DWORD ReadPinCategory(GUID* category) {
+    Held<IKsPropertySet> properties;
+    DWORD returned = 0;
+    if (FAILED(pin_->QueryInterface(IID_IKsPropertySet, properties.out_void())) ||
+        FAILED(properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, category, sizeof(GUID),
+                               &returned))) {
+      return 0;
+    }
+    return returned;
+  }
+
   Held<IBaseFilter> filter_;
   Held<IPin> pin_;
   Held<IAMStreamConfig> config_;
@@ -145,14 +157,12 @@ TEST_F(SimulatedDevice, FrameRateListsPerModeEmptyOrFailing) {
 
 TEST_F(SimulatedDevice, PinCategoryIsASixteenByteGuid) {
   Bind(OneModeDevice("cam", PixelFormat::YUY2, 640, 480));
+  GUID category = GUID_NULL;
+  EXPECT_EQ(16u, ReadPinCategory(&category));
+  EXPECT_TRUE(IsEqualGUID(PIN_CATEGORY_CAPTURE, category));
   Held<IKsPropertySet> properties;
   ASSERT_EQ(S_OK, pin_->QueryInterface(IID_IKsPropertySet, properties.out_void()));
-  GUID category = GUID_NULL;
   DWORD returned = 0;
-  ASSERT_EQ(S_OK, properties->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &category,
-                                  sizeof(category), &returned));
-  EXPECT_EQ(16u, returned);
-  EXPECT_TRUE(IsEqualGUID(PIN_CATEGORY_CAPTURE, category));
   EXPECT_TRUE(FAILED(properties->Get(PIN_CATEGORY_CAPTURE, 0, nullptr, 0, &category, sizeof(category), &returned)));
 }
 
@@ -197,6 +207,34 @@ INSTANTIATE_TEST_SUITE_P(
                      true}),
     [](const ::testing::TestParamInfo<OptionalCase>& info) { return std::string(info.param.name); });
 
+TEST_F(SimulatedDevice, FaultyDriverShapes) {
+  DeviceDescription device = ThreeModes();
+  device.modes[0].format_block_size = 0;
+  device.modes[1].format_block_size = 20;
+  device.pin_category = PinCategory::WrongLength;
+  device.filter_pages.clear();
+  Bind(device);
+  VIDEO_STREAM_CONFIG_CAPS caps;
+  AM_MEDIA_TYPE* type = nullptr;
+  ASSERT_EQ(S_OK, Config()->GetStreamCaps(0, &type, reinterpret_cast<BYTE*>(&caps)));
+  EXPECT_EQ(0u, type->cbFormat);
+  EXPECT_EQ(nullptr, type->pbFormat);
+  q17sim::DeleteMediaType(type);
+  ASSERT_EQ(S_OK, Config()->GetStreamCaps(1, &type, reinterpret_cast<BYTE*>(&caps)));
+  EXPECT_EQ(20u, type->cbFormat);
+  q17sim::DeleteMediaType(type);
+
+  GUID category = GUID_NULL;
+  EXPECT_EQ(8u, ReadPinCategory(&category));
+
+  Held<ISpecifyPropertyPages> pages;
+  ASSERT_EQ(S_OK, filter_->QueryInterface(IID_ISpecifyPropertyPages, pages.out_void()));
+  CAUUID list{};
+  ASSERT_EQ(S_OK, pages->GetPages(&list));
+  EXPECT_EQ(0u, list.cElems);
+  CoTaskMemFree(list.pElems);
+}
+
 TEST_F(SimulatedDevice, PropertyPagesOfTheFilterAndOfTheCrossbar) {
   DeviceDescription card = OneModeDevice("card", PixelFormat::UYVY, 720, 480);
   card.crossbar = Crossbar::OnCapturePin;
@@ -206,7 +244,7 @@ TEST_F(SimulatedDevice, PropertyPagesOfTheFilterAndOfTheCrossbar) {
   CAUUID list{};
   ASSERT_EQ(S_OK, pages->GetPages(&list));
   ASSERT_EQ(2u, list.cElems);
-  EXPECT_TRUE(IsEqualGUID(q17sim::kSimulatedSettingsPage, list.pElems[0]));
+  EXPECT_TRUE(IsEqualGUID(q17sim::kSettingsPage, list.pElems[0]));
   CoTaskMemFree(list.pElems);
 
   Held<IAMCrossbar> crossbar;
@@ -215,7 +253,7 @@ TEST_F(SimulatedDevice, PropertyPagesOfTheFilterAndOfTheCrossbar) {
   ASSERT_EQ(S_OK, crossbar->QueryInterface(IID_ISpecifyPropertyPages, crossbar_pages.out_void()));
   ASSERT_EQ(S_OK, crossbar_pages->GetPages(&list));
   ASSERT_EQ(1u, list.cElems);
-  EXPECT_TRUE(IsEqualGUID(q17sim::kSimulatedCrossbarPage, list.pElems[0]));
+  EXPECT_TRUE(IsEqualGUID(q17sim::kCrossbarPage, list.pElems[0]));
   CoTaskMemFree(list.pElems);
   InjectFault({"device:card", "GetPages", E_OUTOFMEMORY});
   EXPECT_EQ(E_OUTOFMEMORY, pages->GetPages(&list));

@@ -104,7 +104,8 @@ class WiredPin : public IPin {
 // filter's analogue input pin as the hardware is (not through a graph).
 class CrossbarFilter final : public IBaseFilter, public IAMCrossbar, public ISpecifyPropertyPages {
  public:
-  CrossbarFilter(bool pages, std::string key) : pages_(pages), key_(std::move(key)), pin_(this) {}
+  CrossbarFilter(std::shared_ptr<const DeviceDescription> device)
+      : device_(std::move(device)), pages_(device_->crossbar_property_pages), key_(device_->key), pin_(this) {}
   virtual ~CrossbarFilter() = default;
 
   void Wire(IPin* capture_input) {
@@ -192,7 +193,7 @@ class CrossbarFilter final : public IBaseFilter, public IAMCrossbar, public ISpe
   HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override {
     FaultPoint fault("device:" + key_, "CrossbarGetPages");
     if (fault.Fails()) return fault.Result();
-    return fault.Answer(PageList({kSimulatedCrossbarPage}, pages));
+    return fault.Answer(PageList(device_->crossbar_pages, pages));
   }
 
  private:
@@ -221,6 +222,7 @@ class CrossbarFilter final : public IBaseFilter, public IAMCrossbar, public ISpe
 
   LiveObject live_{"SimulatedCrossbar"};
   RefCount refs_;
+  const std::shared_ptr<const DeviceDescription> device_;
   const bool pages_;
   const std::string key_;
   OutputPin pin_;
@@ -289,7 +291,7 @@ class CaptureFilter final : public IBaseFilter,
     fault_object_ = "device:" + key;
     output_.Configure(device_);
     if (device_->crossbar == Crossbar::UpstreamOnly || device_->crossbar == Crossbar::OnCapturePin) {
-      crossbar_ = new CrossbarFilter(device_->crossbar_property_pages, key);
+      crossbar_ = new CrossbarFilter(device_);
       if (device_->crossbar == Crossbar::UpstreamOnly) crossbar_->Wire(&analog_input_);
     }
     return S_OK;
@@ -473,7 +475,7 @@ class CaptureFilter final : public IBaseFilter,
   HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pages) override {
     FaultPoint fault(fault_object_, "GetPages");
     if (fault.Fails()) return fault.Result();
-    return fault.Answer(PageList({kSimulatedSettingsPage, kSimulatedFormatPage}, pages));
+    return fault.Answer(PageList(device_->filter_pages, pages));
   }
 
   bool Stopped() {
@@ -695,12 +697,13 @@ class CaptureFilter final : public IBaseFilter,
       if (!IsEqualGUID(set, AMPROPSETID_Pin)) return kPropSetUnsupported;
       if (id != AMPROPERTY_PIN_CATEGORY) return kPropIdUnsupported;
       if (data == nullptr && returned == nullptr) return E_POINTER;
-      if (returned != nullptr) *returned = sizeof(GUID);
+      const DWORD length = device_->pin_category == PinCategory::WrongLength ? 8 : sizeof(GUID);
+      if (returned != nullptr) *returned = length;
       if (data == nullptr) return fault.Answer(S_OK);
-      if (size < sizeof(GUID)) return E_UNEXPECTED;
+      if (size < length) return E_UNEXPECTED;
       const GUID category =
           device_->pin_category == PinCategory::Preview ? PIN_CATEGORY_PREVIEW : PIN_CATEGORY_CAPTURE;
-      std::memcpy(data, &category, sizeof(GUID));
+      std::memcpy(data, &category, length);
       return fault.Answer(S_OK);
     }
     HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override {

@@ -130,6 +130,14 @@ HRESULT BuildMediaType(const Mode& mode, int64_t frame_interval, AM_MEDIA_TYPE* 
   type->formattype = mode.video_info2 ? FORMAT_VideoInfo2 : FORMAT_VideoInfo;
   type->cbFormat = static_cast<ULONG>(block);
   type->pbFormat = format;
+  if (mode.format_block_size >= 0 && static_cast<size_t>(mode.format_block_size) < block) {
+    // A faulty driver's type: no format block, or one cut short.
+    type->cbFormat = static_cast<ULONG>(mode.format_block_size);
+    if (type->cbFormat == 0) {
+      CoTaskMemFree(format);
+      type->pbFormat = nullptr;
+    }
+  }
   return S_OK;
 }
 

@@ -8,9 +8,7 @@
 
 #include "q17_sim/media_types.h"
 
-#ifndef Q17_SIM_NO_JPEG
 #include <turbojpeg.h>
-#endif
 
 namespace q17sim {
 namespace {
@@ -106,12 +104,6 @@ std::vector<uint8_t> RenderRgb(PixelFormat format, int width, int height) {
 }
 
 std::vector<uint8_t> EncodeJpeg(int width, int height) {
-#ifdef Q17_SIM_NO_JPEG
-  // Built without an encoder: start and end markers only.
-  (void)width;
-  (void)height;
-  return {0xFF, 0xD8, 0xFF, 0xD9};
-#else
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
@@ -132,7 +124,6 @@ std::vector<uint8_t> EncodeJpeg(int width, int height) {
   tjFree(jpeg);
   tjDestroy(handle);
   return out;
-#endif
 }
 
 std::vector<uint8_t> RenderDv(PixelFormat format, int width, int height) {
@@ -199,14 +190,6 @@ bool ParseDvFrame(const uint8_t* frame, size_t length, uint64_t* index, int* wid
   *width = static_cast<int>(dims[0]);
   *height = static_cast<int>(dims[1]);
   return true;
-}
-
-bool HasJpegEncoder() {
-#ifdef Q17_SIM_NO_JPEG
-  return false;
-#else
-  return true;
-#endif
 }
 
 }  // namespace q17sim

@@ -28,11 +28,22 @@ struct Mode {
   // interval above. empty_frame_rate_list makes the list answer S_OK with no entry.
   std::vector<int64_t> frame_rate_list;
   bool empty_frame_rate_list = false;
+  // Bytes of the offered format block: -1 the whole header, 0 none at all, n a block cut to n
+  // bytes (a faulty driver's type).
+  int format_block_size = -1;
 };
 
-enum class PinCategory { Capture, Preview, None /* no IKsPropertySet on the pin */ };
+// The output pin's category; WrongLength answers the category with a returned length of 8;
+// None offers no IKsPropertySet on the pin.
+enum class PinCategory { Capture, Preview, WrongLength, None };
 enum class Crossbar { None, OnCapturePin, UpstreamOnly };
 enum class Pacing { FrameRate, AsFastAsConsumed };
+
+// Property page class ids of the simulated devices.
+// {5E0A4C3F-7B1D-4F59-9C0B-51A7D2E6C417} and the two after it.
+inline constexpr GUID kSettingsPage = {0x5e0a4c3f, 0x7b1d, 0x4f59, {0x9c, 0x0b, 0x51, 0xa7, 0xd2, 0xe6, 0xc4, 0x17}};
+inline constexpr GUID kFormatPage = {0x5e0a4c40, 0x7b1d, 0x4f59, {0x9c, 0x0b, 0x51, 0xa7, 0xd2, 0xe6, 0xc4, 0x17}};
+inline constexpr GUID kCrossbarPage = {0x5e0a4c41, 0x7b1d, 0x4f59, {0x9c, 0x0b, 0x51, 0xa7, 0xd2, 0xe6, 0xc4, 0x17}};
 
 struct DeviceDescription {
   std::string key;  // unique handle: names the device in faults and in its property bag
@@ -50,6 +61,9 @@ struct DeviceDescription {
   Crossbar crossbar = Crossbar::None;
   bool filter_property_pages = true;    // ISpecifyPropertyPages on the filter
   bool crossbar_property_pages = true;  // ISpecifyPropertyPages on the crossbar
+  // What GetPages lists (class ids of property pages); may be empty.
+  std::vector<GUID> filter_pages = {kSettingsPage, kFormatPage};
+  std::vector<GUID> crossbar_pages = {kCrossbarPage};
   // In use by another application: the filter's Pause and Run answer 0x800705AA.
   bool in_use = false;
   Pacing pacing = Pacing::FrameRate;

@@ -2,14 +2,24 @@
 // of a named object answers a given HRESULT. The code under test never sees this header; the
 // stand-in's objects and the simulated devices ask it at the top of each faultable call.
 //
-// Object names:
-//   "device:<key>"   a simulated device (its filter, pins, stream configuration, video control)
-//   "bag:<key>"      the property bag of a device; the method is the property name
-//   "moniker:<key>"  the device's moniker ("BindToStorage", "BindToObject")
-//   "class:<name>"   a class table entry ("SystemDeviceEnum", "FilterGraph",
-//                    "CaptureGraphBuilder2", "MemoryAllocator", "DVVideoCodec"); method
-//                    "CoCreateInstance"
-//   "graph", "devenum", "capture_graph_builder", "allocator", "sample", "dv_decoder", "com"
+// Objects and their faultable methods:
+//   "device:<key>"   a simulated device: Pause, Run, Stop, GetState, EnumPins, JoinFilterGraph,
+//                    GetPages, CrossbarGetPages, GetFrameRateList (index = mode), and on its
+//                    capture pin Connect, SetFormat, GetFormat, GetNumberOfCapabilities,
+//                    GetStreamCaps (index = mode), GetPinCategory
+//   "bag:<key>"      the device's property bag; the method is the property name
+//   "moniker:<key>"  BindToStorage, BindToObject
+//   "class:<name>"   CoCreateInstance of SystemDeviceEnum, FilterGraph, CaptureGraphBuilder2,
+//                    MemoryAllocator, DVVideoCodec or SimulatedCaptureFilter
+//   "graph"          AddFilter, RemoveFilter, ConnectDirect, Disconnect, Run, Pause, Stop,
+//                    GetState, Notify, QueryInterface(IMediaControl),
+//                    QueryInterface(IMediaEventSink)
+//   "devenum"        CreateClassEnumerator
+//   "capture_graph_builder"  SetFiltergraph, FindInterface
+//   "allocator"      SetProperties, Commit, GetBuffer
+//   "sample"         GetProperties, QueryInterface(IMediaSample2)
+//   "dv_decoder"     Receive; EnumPins:Input / EnumPins:Output leave that pin out
+//   "com"            CoInitializeEx, OleCreatePropertyFrame
 // A fault with a failure code makes the call answer that code without acting. A fault with a
 // success code lets the call act and then answers that code instead of its own (unless the call
 // itself failed).

@@ -26,7 +26,4 @@ std::vector<uint8_t> ExpectedFrame(PixelFormat format, int width, int height, ui
 // DV frames: true when the bytes are a simulated DV frame; gives its index and size.
 bool ParseDvFrame(const uint8_t* frame, size_t length, uint64_t* index, int* width, int* height);
 
-// Whether MJPEG frames are real JPEG pictures in this build.
-bool HasJpegEncoder();
-
 }  // namespace q17sim

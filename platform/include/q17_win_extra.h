@@ -7,10 +7,6 @@
 
 #include "q17_win_types.h"
 
-// ---------------------------------------------------------------------------------------------
-// Wide literals inside the stand-in itself (the library has its own macro for the same job).
-#define Q17_PLATFORM_WIDE(text) u##text
-
 typedef uint64_t DWORDLONG;
 typedef LONG SCODE;
 typedef WORD LANGID;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "dshow_helpers.h"
+#include "q17_sim/capture_filter.h"
 #include "stand_in_fixture.h"
 
 namespace q17_testing {
@@ -96,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClassCase{&CLSID_FilterGraph, &IID_IGraphBuilder, "FilterGraph"},
                       ClassCase{&CLSID_CaptureGraphBuilder2, &IID_ICaptureGraphBuilder2, "CaptureGraphBuilder2"},
                       ClassCase{&CLSID_MemoryAllocator, &IID_IMemAllocator, "MemoryAllocator"},
-                      ClassCase{&CLSID_DVVideoCodec, &IID_IBaseFilter, "DVVideoCodec"}),
+                      ClassCase{&CLSID_DVVideoCodec, &IID_IBaseFilter, "DVVideoCodec"},
+                      ClassCase{&q17sim::kSimulatedCaptureFilterClass, &IID_IBaseFilter, "SimulatedCaptureFilter"}),
     [](const ::testing::TestParamInfo<ClassCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ComRuntime, CreationRefusesUnknownClassesAggregationAndForeignInterfaces) {

@@ -87,6 +87,14 @@ TEST_F(FilterGraphTest, AddFilterJoinsUnderAUniqueNameAndRemoveFilterLeaves) {
   Held<IBaseFilter> found;
   EXPECT_EQ(S_OK, graph_->FindFilterByName(u"Sink 0001", found.out()));
   EXPECT_EQ(static_cast<IBaseFilter*>(twin.get()), found.get());
+  Held<IEnumFilters> filters;
+  ASSERT_EQ(S_OK, graph_->EnumFilters(filters.out()));
+  IBaseFilter* listed[4] = {};
+  ULONG fetched = 0;
+  EXPECT_EQ(S_FALSE, filters->Next(4, listed, &fetched));
+  ASSERT_EQ(3u, fetched);
+  EXPECT_EQ(static_cast<IBaseFilter*>(sink_.get()), listed[0]);
+  for (ULONG i = 0; i < fetched; ++i) listed[i]->Release();
 
   EXPECT_EQ(S_OK, graph_->RemoveFilter(twin.get()));
   EXPECT_EQ(VFW_E_NOT_FOUND, graph_->RemoveFilter(twin.get()));

@@ -77,6 +77,19 @@ DeviceDescription ThreeModes() {
   return device;
 }
 
+TEST_F(SimulatedDevice, FactoryMakesFiltersThatHaveNoPinsUntilLoaded) {
+  Held<IClassFactory> factory;
+  ASSERT_EQ(S_OK, q17sim::CreateCaptureFilterFactory(factory.out()));
+  Held<IBaseFilter> filter;
+  EXPECT_EQ(CLASS_E_NOAGGREGATION, factory->CreateInstance(factory.get(), IID_IBaseFilter, filter.out_void()));
+  ASSERT_EQ(S_OK, factory->CreateInstance(nullptr, IID_IBaseFilter, filter.out_void()));
+  CLSID id = GUID_NULL;
+  ASSERT_EQ(S_OK, filter->GetClassID(&id));
+  EXPECT_TRUE(IsEqualGUID(q17sim::kSimulatedCaptureFilterClass, id));
+  Held<IPin> pin(FirstPin(filter.get(), PINDIR_OUTPUT));
+  EXPECT_FALSE(pin);
+}
+
 TEST_F(SimulatedDevice, StreamCapsDescribeEachModeInTheDevicesOrder) {
   Bind(ThreeModes());
   int count = 0, size = 0;

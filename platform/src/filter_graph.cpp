@@ -64,37 +64,6 @@ void DisconnectPins(IBaseFilter* filter) {
   pins->Release();
 }
 
-// The graph's filters at the time of the call, each with one reference.
-class FilterEnumerator final : public q17sim::IndexEnumerator<IEnumFilters, IBaseFilter*> {
- public:
-  FilterEnumerator(const std::vector<IBaseFilter*>& filters, size_t position) : filters_(filters) {
-    position_ = position;
-    for (IBaseFilter* filter : filters_) filter->AddRef();
-  }
-  virtual ~FilterEnumerator() {
-    for (IBaseFilter* filter : filters_) filter->Release();
-  }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    return q17sim::QueryTable(riid, out, {{&IID_IUnknown, this}, {&IID_IEnumFilters, this}});
-  }
-  Q17_SIM_COUNTED_REFERENCES
-  HRESULT STDMETHODCALLTYPE Clone(IEnumFilters** clone) override {
-    return q17sim::CreateAs<FilterEnumerator>(IID_IEnumFilters, reinterpret_cast<void**>(clone), filters_, position_);
-  }
-
- private:
-  size_t Size() const override { return filters_.size(); }
-  bool HandOut(size_t index, IBaseFilter** out) override {
-    *out = filters_[index];
-    (*out)->AddRef();
-    return true;
-  }
-
-  q17sim::LiveObject live_{"FilterEnumerator"};
-  q17sim::RefCount refs_;
-  std::vector<IBaseFilter*> filters_;
-};
-
 class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMediaEventSink {
  public:
   virtual ~FilterGraph() {
@@ -172,8 +141,9 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     std::vector<IBaseFilter*> filters;
     for (Entry& entry : filters_) filters.push_back(entry.filter);
-    return q17sim::CreateAs<FilterEnumerator>(IID_IEnumFilters, reinterpret_cast<void**>(enumerator), filters,
-                                              size_t{0});
+    // The filters at the time of the call.
+    return q17sim::CreateAs<q17sim::ReferenceEnumerator<IEnumFilters, IBaseFilter>>(
+        IID_IEnumFilters, reinterpret_cast<void**>(enumerator), IID_IEnumFilters, filters, size_t{0});
   }
   HRESULT STDMETHODCALLTYPE FindFilterByName(LPCWSTR name, IBaseFilter** filter) override {
     if (name == nullptr || filter == nullptr) return E_POINTER;

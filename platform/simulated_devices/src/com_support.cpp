@@ -101,38 +101,6 @@ HRESULT GraphMembership::Info(FILTER_INFO* info) {
 
 namespace {
 
-class PinEnumerator final : public IndexEnumerator<IEnumPins, IPin*> {
- public:
-  PinEnumerator(const std::vector<IPin*>& pins, size_t position) : pins_(pins) {
-    position_ = position;
-    for (IPin* pin : pins_) pin->AddRef();
-  }
-  virtual ~PinEnumerator() {
-    for (IPin* pin : pins_) pin->Release();
-  }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    return QueryTable(riid, out, {{&IID_IUnknown, this}, {&IID_IEnumPins, this}});
-  }
-  Q17_SIM_COUNTED_REFERENCES
-  HRESULT STDMETHODCALLTYPE Clone(IEnumPins** clone) override {
-    if (clone == nullptr) return E_POINTER;
-    *clone = new (std::nothrow) PinEnumerator(pins_, position_);
-    return *clone == nullptr ? E_OUTOFMEMORY : S_OK;
-  }
-
- private:
-  size_t Size() const override { return pins_.size(); }
-  bool HandOut(size_t index, IPin** out) override {
-    *out = pins_[index];
-    (*out)->AddRef();
-    return true;
-  }
-
-  LiveObject live_{"PinEnumerator"};
-  RefCount refs_;
-  std::vector<IPin*> pins_;
-};
-
 class MediaTypeEnumerator final : public IndexEnumerator<IEnumMediaTypes, AM_MEDIA_TYPE*> {
  public:
   MediaTypeEnumerator(const std::vector<AM_MEDIA_TYPE>& types, size_t position) {
@@ -183,7 +151,8 @@ HRESULT QueryTable(REFIID riid, void** out, std::initializer_list<Offered> rows)
 }
 
 HRESULT CreatePinEnumerator(const std::vector<IPin*>& pins, IEnumPins** out) {
-  return CreateAs<PinEnumerator>(IID_IEnumPins, reinterpret_cast<void**>(out), pins, size_t{0});
+  return CreateAs<ReferenceEnumerator<IEnumPins, IPin>>(IID_IEnumPins, reinterpret_cast<void**>(out), IID_IEnumPins,
+                                                        pins, size_t{0});
 }
 
 HRESULT CreateMediaTypeEnumerator(const std::vector<AM_MEDIA_TYPE>& types, IEnumMediaTypes** out) {

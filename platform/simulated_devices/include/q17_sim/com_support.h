@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "q17_sim/live_objects.h"
+
 #ifdef _WIN32
 #define Q17_SIM_WIDEN_(text) L##text
 #else
@@ -112,6 +114,41 @@ HRESULT TaskMemString(const WideString& text, LPWSTR* out);
 
 // Copies text into a fixed buffer of `size` units, cut and always terminated.
 void CopyWide(WCHAR* target, size_t size, const WCHAR* text);
+
+// An enumerator over interface pointers (pins, filters), each held with one reference and handed
+// out with another.
+template <typename Interface, typename Element>
+class ReferenceEnumerator final : public IndexEnumerator<Interface, Element*> {
+ public:
+  ReferenceEnumerator(const IID& iid, const std::vector<Element*>& elements, size_t position)
+      : iid_(iid), elements_(elements) {
+    this->position_ = position;
+    for (Element* element : elements_) element->AddRef();
+  }
+  virtual ~ReferenceEnumerator() {
+    for (Element* element : elements_) element->Release();
+  }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    return QueryTable(riid, out, {{&IID_IUnknown, this}, {&iid_, this}});
+  }
+  Q17_SIM_COUNTED_REFERENCES
+  HRESULT STDMETHODCALLTYPE Clone(Interface** clone) override {
+    return CreateAs<ReferenceEnumerator>(iid_, reinterpret_cast<void**>(clone), iid_, elements_, this->position_);
+  }
+
+ private:
+  size_t Size() const override { return elements_.size(); }
+  bool HandOut(size_t index, Element** out) override {
+    *out = elements_[index];
+    (*out)->AddRef();
+    return true;
+  }
+
+  LiveObject live_{"ReferenceEnumerator"};
+  RefCount refs_;
+  const IID iid_;
+  std::vector<Element*> elements_;
+};
 
 // The graph a filter belongs to (held without a reference: the graph owns the filter) and the
 // filter's name there; what JoinFilterGraph sets and QueryFilterInfo answers.

@@ -8,7 +8,9 @@
 //   <dshow.h>     filters, pins, graph, capture interfaces, GUIDs, VFW_* codes, EC_* codes,
 //                 VIDEOINFOHEADER
 //   <dvdmedia.h>  VIDEOINFOHEADER2 and the AMINTERLACE_* flags
-// On Windows the GUIDs come from the import libraries strmiids, uuid and ole32.
+// On Windows the GUIDs come from the import libraries strmiids, uuid and ole32. Name interfaces
+// by their IID_ constants (the stand-in has no __uuidof); subtypes that Windows' uuids.h lacks
+// (I420, HDYC) are FourCC GUIDs the backend forms itself.
 #pragma once
 
 #include <windows.h>

@@ -4,9 +4,6 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <string>
-
-#include "base/fatal_check.h"
 
 #ifdef _WIN32
 #include <direct.h>
@@ -65,18 +62,19 @@ class BoundedText {
 // The directory text of the switch file: up to its first zero byte, at most 1023 bytes, less
 // its last byte (normally the line end). Empty when there is no readable switch file.
 size_t ReadSwitchText(DailyLogKind kind, char* text) {
-  char switch_path[kDailyLogMaxPathLength + 1];
+  // Room for any current directory that fits its own buffer, the separator and the name: both
+  // kinds then find the same switch file wherever the device kind finds it.
+  char switch_path[kDailyLogMaxPathLength + 1 + sizeof(kSwitchFileName)];
   const char* name = kSwitchFileName;
   if (kind == DailyLogKind::kCapture) {
     // The capture objects name the switch file by its full path; when the current directory
-    // cannot be read (it may not fit), there is no switch file for them.
+    // cannot be read (it does not fit in 1023 characters), there is no switch file for them.
     char directory[kDailyLogMaxPathLength + 1];
     if (!ReadCurrentDirectory(directory, sizeof(directory))) return 0;
-    BoundedText path(switch_path, kDailyLogMaxPathLength);
+    BoundedText path(switch_path, sizeof(switch_path) - 1);
     path.Append(directory);
     path.AppendChar(kPathSeparator);
     path.Append(kSwitchFileName);
-    if (path.truncated()) return 0;
     name = switch_path;
   }
 
@@ -110,9 +108,11 @@ void AppendMessage(BoundedText* out, const char* format, va_list values) {
       out->Append(text != nullptr ? text : "(null)");
       p += 1;
     } else if (p[1] == 'p') {
-      // Eight digits fit the string's own storage: nothing is allocated.
-      std::string digits = FormatPointer32(va_arg(values, const void*));
-      out->Append(digits.data(), digits.size());
+      // The address's low 32 bits, as on the 32-bit target; formatted on the stack.
+      const auto address = reinterpret_cast<uintptr_t>(va_arg(values, const void*));
+      char digits[9];
+      snprintf(digits, sizeof(digits), "%08X", static_cast<unsigned>(static_cast<uint32_t>(address)));
+      out->Append(digits, 8);
       p += 1;
     } else if (p[1] == 'l' && p[2] == 'l' && p[3] == 'd') {
       out->AppendSigned(va_arg(values, long long));

@@ -133,6 +133,49 @@ TEST_F(DailyLogFileTest, PathOfAtMost1023CharactersOpensLongerOpensNothing) {
   EXPECT_EQ(dir_.ListFiles(), "");  // nothing written to a shortened path either
 }
 
+struct LongDirectoryCase {
+  size_t currentDirectoryLength;  // absolute, in characters
+  bool deviceOn;
+  bool captureOn;
+};
+
+class LongCurrentDirectoryTest : public DailyLogFileTest,
+                                 public ::testing::WithParamInterface<LongDirectoryCase> {};
+
+TEST_P(LongCurrentDirectoryTest, BothKindsFindTheSwitchFileWhileTheDirectoryFits) {
+  const LongDirectoryCase& c = GetParam();
+  std::string cwd = dir_.root().string();
+  ASSERT_LT(cwd.size() + 2, c.currentDirectoryLength);
+  while (cwd.size() < c.currentDirectoryLength) {
+    cwd += '/';
+    cwd += std::string(std::min<size_t>(200, c.currentDirectoryLength - cwd.size()), 'c');
+  }
+  ASSERT_EQ(cwd.size(), c.currentDirectoryLength);
+  std::filesystem::create_directories(cwd + "/l");
+  std::filesystem::current_path(cwd);
+  FILE* switch_file = fopen("q17.pc", "wb");
+  ASSERT_NE(switch_file, nullptr);
+  fputs("l\n", switch_file);
+  fclose(switch_file);
+
+  EXPECT_EQ(WriteOneLine(DailyLogKind::kDevice), c.deviceOn);
+  EXPECT_EQ(WriteOneLine(DailyLogKind::kCapture), c.captureOn);
+  EXPECT_EQ(std::filesystem::exists(cwd + "/l/Q17DEV_2021-3-4.log"), c.deviceOn);
+  EXPECT_EQ(std::filesystem::exists(cwd + "/l/Q17CAP_2021-3-4.log"), c.captureOn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, LongCurrentDirectoryTest,
+    ::testing::Values(LongDirectoryCase{1000, true, true},
+                      // The switch file's full path passes 1023 characters: still the same file.
+                      LongDirectoryCase{1020, true, true}, LongDirectoryCase{1023, true, true},
+                      // A current directory that does not fit is not read: no switch file for
+                      // capture objects, while the relative name still finds it.
+                      LongDirectoryCase{1024, true, false}, LongDirectoryCase{1500, true, false}),
+    [](const ::testing::TestParamInfo<LongDirectoryCase>& info) {
+      return "CurrentDirectoryOf" + std::to_string(info.param.currentDirectoryLength);
+    });
+
 TEST_F(DailyLogFileTest, LineLayoutIsExactAndLineEndsBecomeCrLf) {
   dir_.EnableLogging();
   FILE* stream = OpenDailyLogFile(DailyLogKind::kDevice);

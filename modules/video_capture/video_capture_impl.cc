@@ -180,8 +180,11 @@ int32_t VideoCaptureImpl::IncomingFrame(uint8_t* videoFrame, size_t videoFrameLe
       absHeight64 <= INT32_MAX && absHeight64 * (width > 0 ? width : 0) <= kMaxFramePixels;
   const int32_t absHeight = sizeInRange ? static_cast<int32_t>(absHeight64) : 0;
 
-  if (type != VideoType::MJPEG &&
-      (!sizeInRange || FrameByteSize(type, width, absHeight) != videoFrameLength)) {
+  // Only a format with a fixed length can have one that wraps; the others (no known format)
+  // expect 0 bytes whatever the size, and an oversized one is left to the converter to refuse.
+  const bool fixedLength = FrameByteSize(type, 1, 1) != 0;
+  if (type != VideoType::MJPEG && ((fixedLength && !sizeInRange) ||
+                                   FrameByteSize(type, width, absHeight) != videoFrameLength)) {
     DiagnosticAt(Error, "video_capture_impl", 239, "Wrong incoming frame length.");
     if (_logFile) {
       WriteDailyLogLine(_logFile, "IncomingFrame", 241,

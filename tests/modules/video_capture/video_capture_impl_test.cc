@@ -111,12 +111,14 @@ struct SinkRecord {
   FrameRotation rotation;
   int64_t captureTime;
   uint32_t rtpTimestamp;
+  int64_t timestampUs;
 };
 
 class RecordingSink : public FrameSink {
  public:
   void OnCapturedFrame(const CapturedFrame& frame) override {
-    records.push_back({frame.GetFrameBuffer(), frame.rotation(), frame.capture_time(), frame.rtp_timestamp()});
+    records.push_back({frame.GetFrameBuffer(), frame.rotation(), frame.capture_time(), frame.rtp_timestamp(),
+                       frame.timestamp_us()});
     if (events != nullptr) events->push_back("sink");
   }
   std::vector<SinkRecord> records;
@@ -237,7 +239,9 @@ TEST_P(AcceptedFrameTest, IsConvertedThenDeliveredToSinkThenCallback) {
   Connect(module.get(), 7);
   const VideoCaptureCapability capability = Capability(c.width, c.height, c.type);
 
+  q17_testing::QueueTimerReadings({86400123});  // the clock's reading for this frame, in ms
   EXPECT_EQ(module->Feed(data.data(), data.size(), capability, 123456789012LL), 7);
+  q17_testing::ClearTimerReadings();
 
   EXPECT_THAT(events_, ElementsAre("sink", "callback"));
   ASSERT_EQ(sink_.records.size(), 1u);
@@ -250,6 +254,7 @@ TEST_P(AcceptedFrameTest, IsConvertedThenDeliveredToSinkThenCallback) {
   EXPECT_EQ(frame.rotation, 0);
   EXPECT_EQ(frame.captureTime, 123456789012LL);
   EXPECT_EQ(frame.rtpTimestamp, 0u);
+  EXPECT_EQ(frame.timestampUs, int64_t{86400123} * 1000) << "stamped with the clock, in microseconds";
   // The module let go of its references: the sink's is the only one left.
   EXPECT_TRUE(frame.buffer->HasSingleReference());
 
@@ -364,6 +369,44 @@ TEST_F(VideoCaptureImplTest, EveryFrameWritesItsTwoLines) {
                 Line("IncomingFrame", 234, "[Q17Capture]::IncomingFrame: capture_time=-42 \r\n"));
 }
 
+TEST_F(VideoCaptureImplTest, TheSinkAndTheCallbackMayCallBackIntoTheModule) {
+  // Both run with the capture lock held by this very thread, which may take it again.
+  auto module = MakeModule();
+  class ReenteringSink : public FrameSink {
+   public:
+    explicit ReenteringSink(FeedingCaptureModule* module) : _module(module) {}
+    void OnCapturedFrame(const CapturedFrame& frame) override {
+      widths.push_back(frame.width());
+      _module->SetFrameRotation(90);
+      _module->DeregisterFrameSink();
+    }
+    std::vector<int> widths;
+
+   private:
+    FeedingCaptureModule* _module;
+  } sink(module.get());
+  module->RegisterCaptureDataCallback(&sink);
+  module->SetRotationApplied(true);
+  int calls = 0;
+  module->RegisterCaptureDataCallbackFun(
+      [&](uint8_t*, size_t, const VideoCaptureCapability&, int64_t) { return ++calls; });
+  std::vector<uint8_t> yuy2 = RandomBytes(FrameByteSize(VideoType::YUY2, 64, 48));
+  EXPECT_EQ(module->Feed(yuy2.data(), yuy2.size(), Capability(64, 48, VideoType::YUY2)), 1);
+  module->RegisterCaptureDataCallback(&sink);
+  EXPECT_EQ(module->Feed(yuy2.data(), yuy2.size(), Capability(64, 48, VideoType::YUY2)), 2);
+  EXPECT_THAT(sink.widths, ElementsAre(64, 48)) << "the angle set inside the sink turns the next frame";
+}
+
+TEST_F(VideoCaptureImplTest, WithoutASwitchFileNothingIsWritten) {
+  auto module = MakeModule();
+  Connect(module.get());
+  std::vector<uint8_t> yuy2 = RandomBytes(FrameByteSize(VideoType::YUY2, 64, 48));
+  EXPECT_EQ(module->Feed(yuy2.data(), yuy2.size(), Capability(64, 48, VideoType::YUY2)), 0);
+  EXPECT_EQ(module->Feed(yuy2.data(), 1, Capability(64, 48, VideoType::YUY2)), -1);
+  module.reset();
+  EXPECT_EQ(dir_.ListFiles(), "");
+}
+
 // --- Frames that must be rejected ---------------------------------------------------------------
 
 enum class Data { kNull, kBuffer, kRandomJpeg, kTruncatedJpeg, kSmallerJpeg };
@@ -456,7 +499,11 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"RandomBytesAsMjpeg", Data::kRandomJpeg, 0, 640, 480, kMJPEG, 299},
         RejectedCase{"TruncatedJpeg", Data::kTruncatedJpeg, 0, 640, 480, kMJPEG, 299},
         RejectedCase{"JpegSmallerThanCapability", Data::kSmallerJpeg, 0, 640, 480, kMJPEG, 299},
-        RejectedCase{"HugeMjpegSize", Data::kBuffer, 1000, 65535, 65535, kMJPEG, 299}),
+        RejectedCase{"HugeMjpegSize", Data::kBuffer, 1000, 65535, 65535, kMJPEG, 299},
+        // Formats without a fixed length expect 0 bytes at any size; the converter refuses them.
+        RejectedCase{"UnknownTypeHugeSize", Data::kBuffer, 0, 65536, 65536, 0, 299},
+        RejectedCase{"UnknownTypeHugeSizeWithBytes", Data::kBuffer, 100, 65536, 65536, 0, 241},
+        RejectedCase{"TypeSixteenLowestHeight", Data::kBuffer, 0, 640, INT32_MIN, 16, 299}),
     [](const ::testing::TestParamInfo<RejectedCase>& info) { return std::string(info.param.name); });
 
 // --- The capture lock -------------------------------------------------------------------------

@@ -104,6 +104,62 @@ TEST_F(DeviceInfoImplTest, TheCachedDeviceMatchesInAnyAsciiCase) {
   EXPECT_EQ(info_.builds.load(), 2);
 }
 
+struct IdentifierCase {
+  const char* query;
+  bool rebuilds;
+};
+
+class CacheIdentifierTest : public DeviceInfoImplTest, public ::testing::WithParamInterface<IdentifierCase> {};
+
+TEST_P(CacheIdentifierTest, OnlyTheWholeCachedIdentifierInAnyAsciiCaseMatches) {
+  for (const bool bestMatch : {false, true}) {
+    TableDeviceInfo info;
+    info.devices = info_.devices;
+    ASSERT_EQ(info.NumberOfCapabilities("usb#Cam-A"), 3);  // the cache names Cam-A
+    const int builds = info.builds.load();
+    VideoCaptureCapability out{};
+    if (bestMatch) {
+      info.GetBestMatchedCapability(GetParam().query, Cap(640, 480, 30, kI420), out);
+    } else {
+      info.GetCapability(GetParam().query, 0, out);
+    }
+    EXPECT_EQ(info.builds.load() - builds, GetParam().rebuilds ? 1 : 0)
+        << (bestMatch ? "GetBestMatchedCapability" : "GetCapability");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Identifiers, CacheIdentifierTest,
+                         ::testing::Values(IdentifierCase{"usb#Cam-A", false}, IdentifierCase{"USB#CAM-A", false},
+                                           IdentifierCase{"usb#cam-a", false},
+                                           IdentifierCase{"usb#Cam", true},     // a prefix of it
+                                           IdentifierCase{"usb#Cam-A2", true},  // longer
+                                           IdentifierCase{"usb#Cam-A ", true},
+                                           // 0x03 and '#' differ in the case bit only, but are no letters.
+                                           IdentifierCase{"usb\x03" "Cam-A", true}, IdentifierCase{"", true}));
+
+TEST_F(DeviceInfoImplTest, RecordsAreCopiedWithAllFiveFields) {
+  const VideoCaptureCapability interlaced{720, 576, 25, kYUY2, true};
+  info_.devices["dv"] = {{Cap(640, 480, 30, kI420), interlaced}};
+  VideoCaptureCapability out{};
+  ASSERT_EQ(info_.GetCapability("dv", 1, out), 0);
+  EXPECT_TRUE(Same(out, interlaced));
+  VideoCaptureCapability best{};
+  ASSERT_EQ(info_.GetBestMatchedCapability("dv", Cap(720, 576, 25, kYUY2), best), 1);
+  EXPECT_TRUE(Same(best, interlaced));
+}
+
+TEST_F(DeviceInfoImplTest, WithoutASwitchFileNothingIsWritten) {
+  {
+    TableDeviceInfo info;
+    info.devices = info_.devices;
+    VideoCaptureCapability out{};
+    EXPECT_EQ(info.NumberOfCapabilities("usb#Cam-A"), 3);
+    EXPECT_EQ(info.GetCapability("usb#Cam-A", 7, out), -1);
+    EXPECT_EQ(info.GetBestMatchedCapability("usb#Cam-A", Cap(640, 480, 30, kYUY2), out), 0);
+  }
+  EXPECT_EQ(dir_.ListFiles(), "");
+}
+
 TEST_F(DeviceInfoImplTest, NumbersOutOfRangeAnswerMinusOneAndLeaveTheOutputAlone) {
   dir_.EnableLogging();
   TableDeviceInfo info;
@@ -154,6 +210,7 @@ TEST_F(DeviceInfoImplTest, SuccessfulQueriesWriteTheirLines) {
             t + "NumberOfCapabilities line 104: [Q17Device]::NumberOfCapabilities: deviceUniqueIdUTF8 is NULL, error.\r\n" +
             t + "GetBestMatchedCapability line 203: [Q17Device]::GetBestMatchedCapability: begin.\r\n" +
             t + "GetBestMatchedCapability line 206: [Q17Device]::GetBestMatchedCapability: deviceUniqueIdUTF8 is NULL, error.\r\n");
+  EXPECT_EQ(dir_.ListFiles(), "logs/Q17DEV_2021-3-4.log") << "one object, one file";
 }
 
 TEST_F(DeviceInfoImplTest, AFailedBuildKeepsTheEarlierCacheWithWhatTheBuildLeft) {
@@ -259,7 +316,30 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"UnknownTypeHasNoPreference", Cap(800, 600, 30, VideoType::Unknown),
                   {Cap(640, 480, 30, kMJPEG), Cap(640, 480, 30, kI420)}, 0, "640x480@30fps, color format: 12"},
         MatchCase{"FirstOfEqualsWins", Cap(1280, 720, 30, kMJPEG),
-                  {Cap(640, 480, 30, kMJPEG), Cap(640, 480, 30, kMJPEG)}, 0, "640x480@30fps, color format: 12"}),
+                  {Cap(640, 480, 30, kMJPEG), Cap(640, 480, 30, kMJPEG)}, 0, "640x480@30fps, color format: 12"},
+        // Exact size at a rate between the request and the best: the last such record wins,
+        // whatever its type, while the running values stay those of the first.
+        MatchCase{"LastExactSizeWinsWhateverItsType", Cap(640, 480, 30, kI420),
+                  {Cap(640, 480, 60, kI420), Cap(640, 480, 60, kYUY2), Cap(640, 480, 30, kMJPEG),
+                   Cap(640, 480, 45, VideoType::RGB24), Cap(640, 480, 15, kI420)},
+                  3, "640x480@60fps, color format: 1"},
+        // A rate above the best, while the best already reaches the request, does not pass.
+        MatchCase{"FasterThanTheBestDoesNotPass", Cap(640, 480, 30, kI420),
+                  {Cap(640, 480, 45, kMJPEG), Cap(640, 480, 60, kI420)}, 0, "640x480@45fps, color format: 12"},
+        MatchCase{"SlowerListTakesTheFastestRate", Cap(640, 480, 30, kI420),
+                  {Cap(640, 480, 15, kMJPEG), Cap(640, 480, 20, kMJPEG), Cap(640, 480, 10, kI420)}, 1,
+                  "640x480@20fps, color format: 12"},
+        // All smaller, no type preference: the first of the greatest height, then width, then rate.
+        MatchCase{"AllSmallerFirstOfTheGreatest", Cap(1920, 1080, 60, VideoType::Unknown),
+                  {Cap(1024, 720, 30, kMJPEG), Cap(1280, 720, 25, kMJPEG), Cap(1280, 720, 30, kMJPEG),
+                   Cap(1280, 720, 30, kI420), Cap(1280, 600, 60, kI420), Cap(960, 720, 60, kI420)},
+                  2, "1280x720@30fps, color format: 12"},
+        // Signed comparisons: a negative height is below the initial best of 0 and never passes.
+        MatchCase{"NegativeHeightNeverPasses", Cap(640, 480, 30, kI420), {Cap(640, -480, 30, VideoType::RGB24)}, -1,
+                  "0x0@0fps, color format: 0"},
+        MatchCase{"WidthClosestAboveTheRequest", Cap(640, 480, 30, kI420),
+                  {Cap(800, 480, 30, kI420), Cap(600, 480, 30, kI420), Cap(720, 480, 30, kI420)}, 2,
+                  "720x480@30fps, color format: 1"}),
     [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceInfoImplTest, AQueryAnswersFromTheListItsOwnBuildMade) {

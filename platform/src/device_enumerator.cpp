@@ -173,6 +173,16 @@ class MonikerEnumerator final : public q17sim::IndexEnumerator<IEnumMoniker, IMo
     return q17sim::QueryTable(riid, out, {{&IID_IUnknown, this}, {&IID_IEnumMoniker, this}});
   }
   Q17_SIM_COUNTED_REFERENCES
+  // Each fetch passes the fault check "devenum.Next" with the position of the first device it
+  // would hand out, so that a test can make the walk break off at a given device.
+  HRESULT STDMETHODCALLTYPE Next(ULONG count, IMoniker** out, ULONG* fetched) override {
+    FaultPoint fault("devenum", "Next", static_cast<int>(position_));
+    if (fault.Fails()) {
+      if (fetched != nullptr) *fetched = 0;
+      return fault.Result();
+    }
+    return fault.Answer(IndexEnumerator::Next(count, out, fetched));
+  }
   HRESULT STDMETHODCALLTYPE Clone(IEnumMoniker** clone) override {
     if (clone == nullptr) return E_POINTER;
     *clone = new (std::nothrow) MonikerEnumerator(devices_, position_);

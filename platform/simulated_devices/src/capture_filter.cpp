@@ -35,6 +35,30 @@ HRESULT PageList(const std::vector<GUID>& pages, CAUUID* out) {
   return S_OK;
 }
 
+// The optional interfaces of a device. A query for one of them passes a fault check named
+// "QueryInterface(<interface>)", so that a test can make a driver refuse an interface that its
+// description says it has (only failure codes mean anything there).
+bool QueryRefused(const std::string& object, REFIID riid, void** out, HRESULT* result) {
+  static const struct {
+    const IID* iid;
+    const char* method;
+  } kOptional[] = {{&IID_IAMStreamConfig, "QueryInterface(IAMStreamConfig)"},
+                   {&IID_IKsPropertySet, "QueryInterface(IKsPropertySet)"},
+                   {&IID_IAMVideoControl, "QueryInterface(IAMVideoControl)"},
+                   {&IID_IAMExtDevice, "QueryInterface(IAMExtDevice)"},
+                   {&IID_IAMCrossbar, "QueryInterface(IAMCrossbar)"},
+                   {&IID_ISpecifyPropertyPages, "QueryInterface(ISpecifyPropertyPages)"}};
+  for (const auto& optional : kOptional) {
+    if (!IsEqualGUID(riid, *optional.iid)) continue;
+    FaultPoint fault(object, optional.method);
+    if (!fault.Fails()) return false;
+    if (out != nullptr) *out = nullptr;
+    *result = fault.Result();
+    return true;
+  }
+  return false;
+}
+
 class CaptureFilter;
 
 // A pin wired to another by the hardware rather than by a graph (a crossbar and the capture
@@ -115,6 +139,8 @@ class CrossbarFilter final : public IBaseFilter, public IAMCrossbar, public ISpe
 
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    HRESULT refused;
+    if (QueryRefused("device:" + key_, riid, out, &refused)) return refused;
     return QueryTable(riid, out,
                       {{&IID_IUnknown, static_cast<IBaseFilter*>(this)}, {&IID_IPersist, static_cast<IBaseFilter*>(this)}, {&IID_IMediaFilter, static_cast<IBaseFilter*>(this)}, {&IID_IBaseFilter, static_cast<IBaseFilter*>(this)},
                        {&IID_IAMCrossbar, static_cast<IAMCrossbar*>(this)},
@@ -255,6 +281,8 @@ class CaptureFilter final : public IBaseFilter,
 
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    HRESULT refused;
+    if (QueryRefused(fault_object_, riid, out, &refused)) return refused;
     const bool loaded = device_ != nullptr;
     return QueryTable(
         riid, out,
@@ -502,10 +530,12 @@ class CaptureFilter final : public IBaseFilter,
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
       if (out == nullptr) return E_POINTER;
       *out = nullptr;
-      // A crossbar that the capture pin leads to.
+      // A crossbar that the capture pin leads to (whose own query makes the fault check).
       if (device_->crossbar == Crossbar::OnCapturePin && IsEqualGUID(riid, IID_IAMCrossbar)) {
         return owner_->CrossbarObject()->QueryInterface(riid, out);
       }
+      HRESULT refused;
+      if (QueryRefused(owner_->FaultObject(), riid, out, &refused)) return refused;
       IPin* pin = this;
       return QueryTable(
           riid, out,

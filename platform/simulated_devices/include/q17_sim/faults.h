@@ -6,7 +6,11 @@
 //   "device:<key>"   a simulated device: Pause, Run, Stop, GetState, EnumPins, JoinFilterGraph,
 //                    GetPages, CrossbarGetPages, GetFrameRateList (index = mode), and on its
 //                    capture pin Connect, SetFormat, GetFormat, GetNumberOfCapabilities,
-//                    GetStreamCaps (index = mode), GetPinCategory
+//                    GetStreamCaps (index = mode), GetPinCategory; the queries of its optional
+//                    interfaces on the filter, the capture pin and the crossbar:
+//                    QueryInterface(IAMStreamConfig), QueryInterface(IKsPropertySet),
+//                    QueryInterface(IAMVideoControl), QueryInterface(IAMExtDevice),
+//                    QueryInterface(IAMCrossbar), QueryInterface(ISpecifyPropertyPages)
 //   "bag:<key>"      the device's property bag; the method is the property name
 //   "moniker:<key>"  BindToStorage, BindToObject
 //   "class:<name>"   CoCreateInstance of SystemDeviceEnum, FilterGraph, CaptureGraphBuilder2,
@@ -14,7 +18,8 @@
 //   "graph"          AddFilter, RemoveFilter, ConnectDirect, Disconnect, Run, Pause, Stop,
 //                    GetState, Notify, QueryInterface(IMediaControl),
 //                    QueryInterface(IMediaEventSink)
-//   "devenum"        CreateClassEnumerator
+//   "devenum"        CreateClassEnumerator; Next of its moniker enumerators (index = the
+//                    position of the first device the call would hand out)
 //   "capture_graph_builder"  SetFiltergraph, FindInterface
 //   "allocator"      SetProperties, Commit, GetBuffer
 //   "sample"         GetProperties, QueryInterface(IMediaSample2)

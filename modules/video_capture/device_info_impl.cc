@@ -10,9 +10,18 @@
 namespace q17 {
 namespace {
 
-// _listLock held shared from construction; Rebuild trades it for the exclusive hold, which is
+// Whether a candidate value passes against the best so far for the requested value: while the
+// best reaches the request, only values between the two; while it falls short, any not smaller.
+bool Passes(int32_t candidate, int32_t best, int32_t requested) {
+  if (best >= requested) return requested <= candidate && candidate <= best;
+  return candidate >= best;
+}
+
+}  // namespace
+
+// _listLock held shared from construction; MakeExclusive trades it for the exclusive hold, which is
 // then kept, so that the query answers from the very list its own build produced.
-class ListHold {
+class DeviceInfoImpl::ListHold {
  public:
   explicit ListHold(ReadWriteLock* lock) : _lock(lock) { _lock->LockShared(); }
   ~ListHold() {
@@ -35,15 +44,6 @@ class ListHold {
   ReadWriteLock* _lock;
   bool _exclusive = false;
 };
-
-// Whether a candidate value passes against the best so far for the requested value: while the
-// best reaches the request, only values between the two; while it falls short, any not smaller.
-bool Passes(int32_t candidate, int32_t best, int32_t requested) {
-  if (best >= requested) return requested <= candidate && candidate <= best;
-  return candidate >= best;
-}
-
-}  // namespace
 
 DeviceInfoImpl::DeviceInfoImpl()
     : _listLock(CreateReadWriteLock()), _cachedDeviceId(nullptr), _cachedDeviceIdLength(0), _logFile(nullptr) {
@@ -81,6 +81,26 @@ bool DeviceInfoImpl::CacheMatches(const char* deviceUniqueIdUTF8) const {
   return EqualsIgnoringAsciiCase(id, strlen(id), cached, _cachedDeviceIdLength);
 }
 
+bool DeviceInfoImpl::RefreshList(ListHold* hold, const char* deviceUniqueIdUTF8, const char* function,
+                                 int32_t failureLine, const char* failureFormat, int32_t successLine,
+                                 const char* successFormat) {
+  if (CacheMatches(deviceUniqueIdUTF8)) return true;
+  int32_t built = -1;
+  if (deviceUniqueIdUTF8 != nullptr) {
+    hold->MakeExclusive();
+    built = CreateCapabilityMap(deviceUniqueIdUTF8);
+  }
+  if (built < 0) {
+    if (_logFile) WriteDailyLogLine(_logFile, function, failureLine, failureFormat, deviceUniqueIdUTF8);
+    return false;
+  }
+  if (_logFile) {
+    WriteDailyLogLine(_logFile, function, successLine, successFormat, static_cast<int>(_capabilityList.size()),
+                      deviceUniqueIdUTF8);
+  }
+  return true;
+}
+
 int32_t DeviceInfoImpl::NumberOfCapabilities(const char* deviceUniqueIdUTF8) {
   if (_logFile) WriteDailyLogLine(_logFile, "NumberOfCapabilities", 101, "[Q17Device]::NumberOfCapabilities: begin.\n");
   if (deviceUniqueIdUTF8 == nullptr) {
@@ -111,26 +131,10 @@ int32_t DeviceInfoImpl::GetCapability(const char* deviceUniqueIdUTF8, uint32_t d
   if (_listLock == nullptr) return -1;
 
   ListHold hold(_listLock);
-  if (!CacheMatches(deviceUniqueIdUTF8)) {
-    // A null identifier that is not the cached one is never handed to the build.
-    int32_t built = -1;
-    if (deviceUniqueIdUTF8 != nullptr) {
-      hold.MakeExclusive();
-      built = CreateCapabilityMap(deviceUniqueIdUTF8);
-    }
-    if (built < 0) {
-      if (_logFile) {
-        WriteDailyLogLine(_logFile, "GetCapability", 163,
-                          "[Q17Device]::GetCapability: CreateCapabilityMap get size error, uuid=%s \n",
-                          deviceUniqueIdUTF8);
-      }
-      return -1;
-    }
-    if (_logFile) {
-      WriteDailyLogLine(_logFile, "GetCapability", 172,
-                        "[Q17Device]::GetCapability: CreateCapabilityMap get size succes (size=%d), uuid=%s \n",
-                        static_cast<int>(_capabilityList.size()), deviceUniqueIdUTF8);
-    }
+  if (!RefreshList(&hold, deviceUniqueIdUTF8, "GetCapability", 163,
+                   "[Q17Device]::GetCapability: CreateCapabilityMap get size error, uuid=%s \n", 172,
+                   "[Q17Device]::GetCapability: CreateCapabilityMap get size succes (size=%d), uuid=%s \n")) {
+    return -1;
   }
 
   const uint32_t size = static_cast<uint32_t>(_capabilityList.size());
@@ -178,22 +182,11 @@ int32_t DeviceInfoImpl::GetBestMatchedCapability(const char* deviceUniqueIdUTF8,
   if (_listLock == nullptr) return -1;
 
   ListHold hold(_listLock);
-  if (!CacheMatches(deviceUniqueIdUTF8)) {
-    hold.MakeExclusive();
-    if (CreateCapabilityMap(deviceUniqueIdUTF8) < 0) {
-      if (_logFile) {
-        WriteDailyLogLine(_logFile, "GetBestMatchedCapability", 222,
-                          "[Q17Device]::GetBestMatchedCapability: CreateCapabilityMap get size error, uuid=%s \n",
-                          deviceUniqueIdUTF8);
-      }
-      return -1;
-    }
-    if (_logFile) {
-      WriteDailyLogLine(_logFile, "GetBestMatchedCapability", 231,
-                        "[Q17Device]::GetBestMatchedCapability: CreateCapabilityMap get size succes "
-                        "(size=%d), uuid=%s \n",
-                        static_cast<int>(_capabilityList.size()), deviceUniqueIdUTF8);
-    }
+  if (!RefreshList(&hold, deviceUniqueIdUTF8, "GetBestMatchedCapability", 222,
+                   "[Q17Device]::GetBestMatchedCapability: CreateCapabilityMap get size error, uuid=%s \n", 231,
+                   "[Q17Device]::GetBestMatchedCapability: CreateCapabilityMap get size succes "
+                   "(size=%d), uuid=%s \n")) {
+    return -1;
   }
 
   if (_logFile) {

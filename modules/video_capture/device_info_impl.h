@@ -33,7 +33,14 @@ class DeviceInfoImpl : public ModuleDeviceInfo {
   FILE* _logFile;
 
  private:
+  class ListHold;
+
   bool CacheMatches(const char* deviceUniqueIdUTF8) const;
+  // The cache test and refresh shared by the list queries: on a miss, rebuilds the list under the
+  // exclusive hold (which the query then keeps) and writes the query's failure or success line.
+  // A null identifier is never handed to the build. False when the query has no list to answer.
+  bool RefreshList(ListHold* hold, const char* deviceUniqueIdUTF8, const char* function, int32_t failureLine,
+                   const char* failureFormat, int32_t successLine, const char* successFormat);
 };
 
 }  // namespace q17

@@ -36,6 +36,13 @@ class StreamingScenario : public StandInTest {
       ASSERT_EQ(S_OK, graph_->ConnectDirect(capture.get(), sink_->InputPin(), nullptr));
     }
   }
+  // Runs the graph until the sink has kept three frames, stops it and hands them over.
+  void RunForThreeFrames(std::vector<ReceivedFrame>* frames) {
+    ASSERT_EQ(S_OK, control_->Run());
+    ASSERT_TRUE(sink_->WaitForFrames(3, 5000));
+    ASSERT_EQ(S_OK, control_->Stop());
+    *frames = sink_->Frames();
+  }
   void TearDown() override {
     if (control_) control_->Stop();
     control_.Reset();
@@ -65,10 +72,8 @@ TEST_P(EveryFormat, FramesCarryTheGeneratorsBytesInOrder) {
   const FormatCase c = GetParam();
   InstallDevices({OneModeDevice("camera", c.format, c.width, c.height)});
   Build("camera", false);
-  ASSERT_EQ(S_OK, control_->Run());
-  ASSERT_TRUE(sink_->WaitForFrames(3, 5000));
-  ASSERT_EQ(S_OK, control_->Stop());
-  const std::vector<ReceivedFrame> frames = sink_->Frames();
+  std::vector<ReceivedFrame> frames;
+  ASSERT_NO_FATAL_FAILURE(RunForThreeFrames(&frames));
   ASSERT_EQ(3u, frames.size());
   for (size_t i = 0; i < frames.size(); ++i) {
     EXPECT_EQ(ExpectedFrame(c.format, c.width, c.height, i), frames[i].bytes) << "frame " << i;
@@ -89,10 +94,8 @@ TEST_F(StreamingScenario, DvFramesArriveDecodedAsYuy2) {
   AM_MEDIA_TYPE type = sink_->ConnectionType();
   EXPECT_TRUE(IsEqualGUID(MEDIASUBTYPE_YUY2, type.subtype));
   q17sim::FreeMediaType(type);
-  ASSERT_EQ(S_OK, control_->Run());
-  ASSERT_TRUE(sink_->WaitForFrames(3, 5000));
-  ASSERT_EQ(S_OK, control_->Stop());
-  const std::vector<ReceivedFrame> frames = sink_->Frames();
+  std::vector<ReceivedFrame> frames;
+  ASSERT_NO_FATAL_FAILURE(RunForThreeFrames(&frames));
   ASSERT_EQ(3u, frames.size());
   for (size_t i = 0; i < frames.size(); ++i) {
     EXPECT_EQ(ExpectedFrame(PixelFormat::YUY2, 720, 480, i), frames[i].bytes) << "frame " << i;
@@ -107,10 +110,8 @@ TEST_F(StreamingScenario, ScheduledFormatChangeTravelsWithTheNextSample) {
   smaller.width = 320;
   smaller.height = 240;
   ScheduleFormatChange("camera", smaller);
-  ASSERT_EQ(S_OK, control_->Run());
-  ASSERT_TRUE(sink_->WaitForFrames(3, 5000));
-  ASSERT_EQ(S_OK, control_->Stop());
-  const std::vector<ReceivedFrame> frames = sink_->Frames();
+  std::vector<ReceivedFrame> frames;
+  ASSERT_NO_FATAL_FAILURE(RunForThreeFrames(&frames));
   ASSERT_EQ(3u, frames.size());
   EXPECT_TRUE(frames[0].type_changed);
   EXPECT_FALSE(frames[1].type_changed);

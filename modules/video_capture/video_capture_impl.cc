@@ -70,6 +70,7 @@ VideoCaptureImpl::VideoCaptureImpl()
       _frameSink(nullptr),
       _frameRotation(0),
       _applyRotation(false),
+      _frameDeliveryOpen(true),
       _logFile(nullptr) {
   _logFile = OpenDailyLogFile(DailyLogKind::kCapture);
   _requestedCapability.width = 640;
@@ -95,14 +96,25 @@ VideoCaptureImpl::~VideoCaptureImpl() {
   _logFile = nullptr;
 }
 
-void VideoCaptureImpl::SetDeviceId(const char* deviceUniqueIdUTF8) {
+bool VideoCaptureImpl::SetDeviceId(const char* deviceUniqueIdUTF8) {
   free(_deviceId);
   _deviceId = nullptr;
-  if (deviceUniqueIdUTF8 != nullptr) {
-    const size_t size = strlen(deviceUniqueIdUTF8) + 1;
-    _deviceId = static_cast<char*>(malloc(size));
-    if (_deviceId != nullptr) memcpy(_deviceId, deviceUniqueIdUTF8, size);
-  }
+  if (deviceUniqueIdUTF8 == nullptr) return true;
+  const size_t size = strlen(deviceUniqueIdUTF8) + 1;
+  _deviceId = static_cast<char*>(malloc(size));
+  if (_deviceId == nullptr) return false;
+  memcpy(_deviceId, deviceUniqueIdUTF8, size);
+  return true;
+}
+
+void VideoCaptureImpl::CloseFrameDelivery() {
+  ScopedCriticalSection hold(&_captureLock);
+  _frameDeliveryOpen = false;
+}
+
+void VideoCaptureImpl::OpenFrameDelivery() {
+  ScopedCriticalSection hold(&_captureLock);
+  _frameDeliveryOpen = true;
 }
 
 void VideoCaptureImpl::RegisterCaptureDataCallbackFun(CaptureDataCallbackFun callback) {
@@ -164,6 +176,8 @@ int32_t VideoCaptureImpl::CheckIfHasCrossbarBoxAndShow(const char* deviceUniqueI
 int32_t VideoCaptureImpl::IncomingFrame(uint8_t* videoFrame, size_t videoFrameLength,
                                         const VideoCaptureCapability& frameInfo, int64_t captureTime) {
   ScopedCriticalSection hold(&_captureLock);
+  // A frame that arrives while the graph is being stopped or rebuilt is dropped unseen.
+  if (!_frameDeliveryOpen) return -1;
   if (_logFile) WriteDailyLogLine(_logFile, "IncomingFrame", 226, "[Q17Capture]::IncomingFrame: in \n");
   IncomingFrameTraceSpan span(captureTime);
   if (_logFile) {

@@ -29,8 +29,9 @@ class VideoCaptureImpl : public CaptureModule {
 
   // One frame from the device: checks its length, converts it to a new I420 buffer (rotated when
   // asked), hands the frame to the sink and then the raw bytes to the data callback. Answers the
-  // callback's result, 0 without a callback, -1 when the frame was rejected (then neither the
-  // sink nor the callback is called). Runs entirely under the capture lock.
+  // callback's result, 0 without a callback, -1 when the frame was rejected or frame delivery is
+  // closed (then neither the sink nor the callback is called). Runs entirely under the capture
+  // lock.
   int32_t IncomingFrame(uint8_t* videoFrame, size_t videoFrameLength,
                         const VideoCaptureCapability& frameInfo, int64_t captureTime = 0);
 
@@ -38,8 +39,16 @@ class VideoCaptureImpl : public CaptureModule {
   VideoCaptureImpl();
   ~VideoCaptureImpl() override;
 
-  // Replaces _deviceId by a copy of the text (null clears it).
-  void SetDeviceId(const char* deviceUniqueIdUTF8);
+  // Replaces _deviceId by a copy of the text (null clears it); false when the copy could not be
+  // allocated (then _deviceId is null).
+  bool SetDeviceId(const char* deviceUniqueIdUTF8);
+
+  // Frame delivery, open from construction. Closing waits (under the capture lock) for a frame
+  // being taken in to finish; from then until it is opened again, IncomingFrame drops every frame
+  // before it converts or delivers anything. Neither call waits for anything else, so a platform
+  // class can close delivery before it stops its streaming thread without holding the lock.
+  void CloseFrameDelivery();
+  void OpenFrameDelivery();
 
   char* _deviceId;  // owned, from SetDeviceId
   CriticalSectionLock _captureLock;
@@ -50,6 +59,7 @@ class VideoCaptureImpl : public CaptureModule {
   CaptureDataCallbackFun _captureDataCallbackFun;
   FrameRotation _frameRotation;
   std::atomic<bool> _applyRotation;
+  bool _frameDeliveryOpen;  // guarded by _captureLock
 
  protected:
   FILE* _logFile;

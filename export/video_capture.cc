@@ -1,0 +1,26 @@
+// The exported abstract class's own members and the two release entry points: everything that
+// needs no capture module. They are defined here, in the library, so that the DLL exports them
+// together with the class's virtual table.
+#include "export/q17_video_capture.h"
+
+VideoCapture::VideoCapture() {}
+
+VideoCapture::VideoCapture(const VideoCapture& other) {}
+
+VideoCapture& VideoCapture::operator=(const VideoCapture& other) { return *this; }
+
+VideoCapture::~VideoCapture() {}
+
+void VideoCapture::Destroy(VideoCapture*& capture) {
+  if (capture != nullptr) delete capture;
+  capture = nullptr;
+}
+
+extern "C" {
+
+void DestroyVideoCaptureOBJ(VideoCapture** capture) { VideoCapture::Destroy(*capture); }
+
+// Hosts may hold other copies of the pointer, so the object stays alive.
+void DestroyDeviceInfoOBJ(VideoCapture::DeviceInfo** deviceInfo) { *deviceInfo = nullptr; }
+
+}  // extern "C"

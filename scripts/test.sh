@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the host build under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the concurrency tests under ThreadSanitizer as well, and the i686 Windows DLL (compile and link).
+# the concurrency tests under ThreadSanitizer as well, the i686 Windows DLL (compile and link) and
+# the Windows test programs under Wine.
 # Installs what the machine is missing first. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,5 +27,9 @@ echo "== i686 Windows"
 cmake --preset windows-i686 >/dev/null
 cmake --build --preset windows-i686 -j "$jobs"
 ./scripts/check_windows_dll.sh build/windows-i686/Q17VideoCapture.dll
+
+echo "== i686 Windows under Wine"
+./scripts/install_wine.sh
+./scripts/run_wine_tests.sh build/windows-i686
 
 echo "all tests passed"

@@ -42,7 +42,7 @@ IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
   return nullptr;
 }
 
-std::vector<std::string> EnumeratedProperty(const char16_t* property) {
+std::vector<std::string> EnumeratedProperty(const WCHAR* property) {
   std::vector<std::string> values;
   Held<ICreateDevEnum> devices;
   CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC, IID_ICreateDevEnum, devices.out_void());

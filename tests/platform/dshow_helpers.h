@@ -41,7 +41,7 @@ IBaseFilter* BindDevice(const std::string& key);
 // The first pin of the filter with that direction (one reference), or null.
 IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION direction);
 // Property names and values of the enumerated devices, in enumeration order.
-std::vector<std::string> EnumeratedProperty(const char16_t* property);
+std::vector<std::string> EnumeratedProperty(const WCHAR* property);
 
 // A device with one mode, delivering as fast as the consumer takes frames.
 q17sim::DeviceDescription OneModeDevice(const std::string& key, q17sim::PixelFormat format, int width,

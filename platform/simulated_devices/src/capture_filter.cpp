@@ -961,30 +961,10 @@ class CaptureFilter final : public IBaseFilter,
   LONG port_ = 0;
 };
 
-class CaptureFilterFactory final : public IClassFactory {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    return QueryTable(riid, out, {{&IID_IUnknown, this}, {&IID_IClassFactory, this}});
-  }
-  Q17_SIM_COUNTED_REFERENCES
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    return CreateCaptureFilter(riid, object);
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
- private:
-  RefCount refs_;
-};
-
 }  // namespace
 
 HRESULT CreateCaptureFilter(REFIID riid, void** object) { return CreateAs<CaptureFilter>(riid, object); }
 
-HRESULT CreateCaptureFilterFactory(IClassFactory** factory) {
-  if (factory == nullptr) return E_POINTER;
-  *factory = new (std::nothrow) CaptureFilterFactory;
-  return *factory == nullptr ? E_OUTOFMEMORY : S_OK;
-}
+HRESULT CreateCaptureFilterFactory(IClassFactory** factory) { return CreateClassFactory(CreateCaptureFilter, factory); }
 
 }  // namespace q17sim

@@ -135,7 +135,31 @@ class MediaTypeEnumerator final : public IndexEnumerator<IEnumMediaTypes, AM_MED
   std::vector<AM_MEDIA_TYPE> types_;
 };
 
+class ClassFactory final : public IClassFactory {
+ public:
+  explicit ClassFactory(HRESULT (*create)(REFIID, void**)) : create_(create) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    return QueryTable(riid, out, {{&IID_IUnknown, this}, {&IID_IClassFactory, this}});
+  }
+  Q17_SIM_COUNTED_REFERENCES
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    return create_(riid, object);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ private:
+  RefCount refs_;
+  HRESULT (*const create_)(REFIID, void**);
+};
+
 }  // namespace
+
+HRESULT CreateClassFactory(HRESULT (*create)(REFIID riid, void** object), IClassFactory** factory) {
+  if (factory == nullptr) return E_POINTER;
+  *factory = new (std::nothrow) ClassFactory(create);
+  return *factory == nullptr ? E_OUTOFMEMORY : S_OK;
+}
 
 HRESULT QueryTable(REFIID riid, void** out, std::initializer_list<Offered> rows) {
   if (out == nullptr) return E_POINTER;

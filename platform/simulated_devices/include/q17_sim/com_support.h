@@ -105,6 +105,10 @@ class IndexEnumerator : public Interface {
   size_t position_ = 0;
 };
 
+// A class factory whose CreateInstance calls `create` (no aggregation), for registering a class
+// with a COM runtime.
+HRESULT CreateClassFactory(HRESULT (*create)(REFIID riid, void** object), IClassFactory** factory);
+
 // UTF-8 <-> UTF-16 without the platform's help (both builds).
 WideString WidenUtf8(const std::string& text);
 std::string NarrowToUtf8(const WCHAR* text);

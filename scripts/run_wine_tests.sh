@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs the i686 Windows build's test programs under Wine: in a throwaway Wine prefix made for
+# this run (in a temporary folder, removed at the end), headless and without Wine's debug
+# output. Each program has a time limit (ctest's TIMEOUT, and an overall one here), so that a
+# hang fails the run instead of blocking it.
+#   scripts/run_wine_tests.sh [BUILD_DIR] [ctest arguments...]   (default build/windows-i686)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${1:-build/windows-i686}
+shift || true
+
+start=$(date +%s)
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/q17-wine.XXXXXX")
+export WINEPREFIX=$prefix
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+
+if ! timeout 300 wineboot --init </dev/null >"$prefix.boot.log" 2>&1; then
+  cat "$prefix.boot.log"
+  rm -f "$prefix.boot.log"
+  echo "wineboot failed"
+  exit 1
+fi
+rm -f "$prefix.boot.log"
+timeout 120 wineserver -w || true
+echo "Wine prefix ready in $(($(date +%s) - start)) s"
+
+status=0
+timeout 1800 ctest --test-dir "$build_dir/tests/wine" -L wine --no-tests=error --output-on-failure "$@" </dev/null || status=$?
+echo "Wine tests took $(($(date +%s) - start)) s"
+exit $status

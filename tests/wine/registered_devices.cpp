@@ -1,0 +1,166 @@
+#include "registered_devices.h"
+
+#include <cstdio>
+
+#include "q17_sim/capture_filter.h"
+#include "q17_sim/com_support.h"
+#include "q17_sim/device_registry.h"
+#include "stand_in_classes.h"
+
+namespace q17_wine {
+namespace {
+
+// Releases the interface when it goes out of scope.
+template <typename T>
+struct Held {
+  T* p = nullptr;
+  ~Held() {
+    if (p != nullptr) p->Release();
+  }
+  void** out() { return reinterpret_cast<void**>(&p); }
+};
+
+std::wstring Wide(const std::string& text) {
+  const q17sim::WideString wide = q17sim::WidenUtf8(text);
+  return std::wstring(wide.begin(), wide.end());
+}
+
+std::wstring GuidText(const GUID& id) {
+  WCHAR text[40] = {};
+  StringFromGUID2(id, text, 40);
+  return text;
+}
+
+HRESULT WriteString(IPropertyBag* bag, const wchar_t* name, const std::string& value) {
+  VARIANT variant;
+  VariantInit(&variant);
+  variant.vt = VT_BSTR;
+  variant.bstrVal = SysAllocString(Wide(value).c_str());
+  const HRESULT hr = bag->Write(name, &variant);
+  VariantClear(&variant);
+  return hr;
+}
+
+std::wstring InstanceName(const q17sim::DeviceDescription& device, size_t index) {
+  char prefix[16];
+  std::snprintf(prefix, sizeof(prefix), "Q17 %02u ", static_cast<unsigned>(index));
+  return Wide(prefix + device.key);
+}
+
+HRESULT RegisterClass(REFCLSID id, HRESULT (*create)(REFIID, void**), DWORD* cookie) {
+  IClassFactory* factory = nullptr;
+  HRESULT hr = q17sim::CreateClassFactory(create, &factory);
+  if (FAILED(hr)) return hr;
+  hr = CoRegisterClassObject(id, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, cookie);
+  factory->Release();
+  return hr;
+}
+
+}  // namespace
+
+std::wstring InstanceKey(const std::wstring& instance) {
+  return L"CLSID\\" + GuidText(CLSID_VideoInputDeviceCategory) + L"\\Instance\\" + instance;
+}
+
+HRESULT RegisteredDevices::Fail(const std::string& what, HRESULT hr) {
+  char text[160];
+  std::snprintf(text, sizeof(text), "%s failed: 0x%08lX", what.c_str(), static_cast<unsigned long>(hr));
+  error_ = text;
+  return hr;
+}
+
+HRESULT RegisteredDevices::Register(const std::vector<q17sim::DeviceDescription>& devices) {
+  Unregister();
+  q17sim::InstallDevices(devices);
+  HRESULT hr = RegisterClass(q17sim::kSimulatedCaptureFilterClass, q17sim::CreateCaptureFilter, &filter_cookie_);
+  if (FAILED(hr)) return Fail("CoRegisterClassObject(simulated capture filter)", hr);
+  // The system has no DV decoder of its own (Wine): the simulated one stands in for it.
+  hr = RegisterClass(CLSID_DVVideoCodec, q17_platform::CreateDvDecoder, &dv_decoder_cookie_);
+  if (FAILED(hr)) return Fail("CoRegisterClassObject(DV decoder)", hr);
+
+  Held<IFilterMapper2> mapper;
+  hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2, mapper.out());
+  if (FAILED(hr)) return Fail("CoCreateInstance(CLSID_FilterMapper2)", hr);
+  for (size_t i = 0; i < devices.size(); ++i) {
+    hr = RegisterDevice(mapper.p, devices[i], i);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+HRESULT RegisteredDevices::RegisterDevice(IFilterMapper2* mapper, const q17sim::DeviceDescription& device,
+                                          size_t index) {
+  const std::wstring instance = InstanceName(device, index);
+  // A run that was killed leaves its registration behind; start from none.
+  mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, instance.c_str(), q17sim::kSimulatedCaptureFilterClass);
+
+  REGFILTER2 filter = {};
+  filter.dwVersion = 1;
+  filter.dwMerit = MERIT_DO_NOT_USE;
+  filter.cPins = 0;
+  filter.rgPins = nullptr;
+  const std::wstring name = Wide(device.friendly_name.value_or(device.key));
+  Held<IMoniker> moniker;
+  HRESULT hr = mapper->RegisterFilter(q17sim::kSimulatedCaptureFilterClass, name.c_str(), &moniker.p,
+                                      &CLSID_VideoInputDeviceCategory, instance.c_str(), &filter);
+  if (FAILED(hr)) return Fail("RegisterFilter(" + device.key + ")", hr);
+  instances_.push_back(instance);
+  if (moniker.p == nullptr) return Fail("RegisterFilter(" + device.key + ") moniker", E_POINTER);
+
+  Held<IPropertyBag> bag;
+  hr = moniker.p->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.out());
+  if (FAILED(hr)) return Fail("BindToStorage(" + device.key + ")", hr);
+  const struct {
+    const wchar_t* name;
+    const std::optional<std::string>& value;
+  } properties[] = {{L"FriendlyName", device.friendly_name},
+                    {L"Description", device.description},
+                    {L"DevicePath", device.device_path}};
+  for (const auto& property : properties) {
+    if (!property.value) continue;
+    hr = WriteString(bag.p, property.name, *property.value);
+    if (FAILED(hr)) return Fail("IPropertyBag::Write(" + device.key + ")", hr);
+  }
+  hr = WriteString(bag.p, Q17_SIM_WIDE(Q17_SIM_DEVICE_KEY_PROPERTY), device.key);
+  if (FAILED(hr)) return Fail("IPropertyBag::Write(" + device.key + " key)", hr);
+  if (!device.friendly_name) {
+    // RegisterFilter always writes the name it was given; a nameless device has none.
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExW(HKEY_CLASSES_ROOT, InstanceKey(instance).c_str(), 0, KEY_SET_VALUE, &key);
+    if (status == ERROR_SUCCESS) {
+      status = RegDeleteValueW(key, L"FriendlyName");
+      RegCloseKey(key);
+    }
+    if (status != ERROR_SUCCESS) return Fail("RegDeleteValueW(" + device.key + " FriendlyName)", HRESULT_FROM_WIN32(status));
+  }
+  return S_OK;
+}
+
+void RegisteredDevices::Unregister() {
+  if (!instances_.empty()) {
+    Held<IFilterMapper2> mapper;
+    if (SUCCEEDED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                   mapper.out()))) {
+      for (const std::wstring& instance : instances_) {
+        mapper.p->UnregisterFilter(&CLSID_VideoInputDeviceCategory, instance.c_str(),
+                                   q17sim::kSimulatedCaptureFilterClass);
+      }
+    }
+    instances_.clear();
+  }
+  if (filter_cookie_ != 0) CoRevokeClassObject(filter_cookie_);
+  if (dv_decoder_cookie_ != 0) CoRevokeClassObject(dv_decoder_cookie_);
+  filter_cookie_ = 0;
+  dv_decoder_cookie_ = 0;
+}
+
+}  // namespace q17_wine
+
+namespace q17_platform {
+
+// The DV decoder's input pin hands out an allocator of the stand-in's; here it is the system's.
+HRESULT CreateMemoryAllocator(REFIID riid, void** object) {
+  return CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, riid, object);
+}
+
+}  // namespace q17_platform

@@ -1,0 +1,83 @@
+#include "report.h"
+
+#include <cstdio>
+
+#include "video_type_names.h"
+
+namespace q17_example {
+
+namespace {
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string Seconds(int64_t micros) { return Fixed(static_cast<double>(micros) / 1e6, 3) + " s"; }
+
+std::string Row(const char* label, const std::string& value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "  %-15s", label);
+  return text + value + "\n";
+}
+
+}  // namespace
+
+std::string FormatDevice(size_t index, const DeviceEntry& device, bool modes_readable,
+                         const std::vector<VideoCaptureCapability>& modes) {
+  std::string text = "[" + std::to_string(index) + "] ";
+  if (!device.readable) return text + "(the device's entry cannot be read)\n";
+  text += device.name + "\n";
+  text += "    unique id:  " + device.unique_id + "\n";
+  text += "    product id: " + (device.product_id.empty() ? std::string("(none)") : device.product_id) + "\n";
+  if (!modes_readable) return text + "    modes: cannot be read\n";
+  text += "    modes (" + std::to_string(modes.size()) + "):\n";
+  for (size_t i = 0; i < modes.size(); ++i) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%6s  ", ("#" + std::to_string(i)).c_str());
+    text += number + DescribeMode(modes[i]) + "\n";
+  }
+  return text;
+}
+
+std::string FormatProgress(const StatisticsSnapshot& snapshot, int64_t elapsed_us) {
+  return "  " + std::to_string(snapshot.frames) + " frames  " + Fixed(FramesPerSecond(snapshot), 2) + " fps  " +
+         std::to_string(BytesPerFrame(snapshot)) + " bytes/frame  " + std::to_string(snapshot.rejected) +
+         " rejected  " + Fixed(static_cast<double>(elapsed_us) / 1e6, 1) + " s";
+}
+
+std::string FormatStatistics(const StatisticsSnapshot& snapshot, const OutputSummary* output) {
+  std::string text;
+  std::string frames = std::to_string(snapshot.frames);
+  if (snapshot.frames > 0) {
+    frames += " (delivered as " + std::to_string(snapshot.width) + "x" + std::to_string(snapshot.height) + " " +
+              VideoTypeName(snapshot.type) + ")";
+  }
+  text += Row("frames", frames);
+  text += Row("frames/second", Fixed(FramesPerSecond(snapshot), 2));
+  std::string bytes = std::to_string(BytesPerFrame(snapshot));
+  if (snapshot.min_length != snapshot.max_length) {
+    bytes += " (from " + std::to_string(snapshot.min_length) + " to " + std::to_string(snapshot.max_length) + ")";
+  }
+  text += Row("bytes/frame", bytes);
+  text += Row("rejected", std::to_string(snapshot.rejected));
+  if (snapshot.frames > 0) {
+    text += Row("capture times", "first " + std::to_string(snapshot.first_capture_time) + ", last " +
+                                     std::to_string(snapshot.last_capture_time));
+    text += Row("received", "first at " + Seconds(snapshot.first_arrival_us) + ", last at " +
+                                Seconds(snapshot.last_arrival_us));
+  }
+  if (output != nullptr) {
+    std::string written = std::to_string(output->frames_written) + " frames, " +
+                          std::to_string(output->bytes_written) + " bytes to " + output->path;
+    if (output->frames_skipped > 0) {
+      written += " (" + std::to_string(output->frames_skipped) + " frames past the size limit not written)";
+    }
+    if (output->failed) written += " (writing failed)";
+    text += Row("output", written);
+  }
+  return text;
+}
+
+}  // namespace q17_example

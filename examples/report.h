@@ -1,0 +1,33 @@
+// The texts the example prints: the device listing, the progress line and the statistics of a
+// capture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "capture_statistics.h"
+#include "device_catalog.h"
+
+namespace q17_example {
+
+// One device with its modes; modes_readable false prints that they could not be read.
+std::string FormatDevice(size_t index, const DeviceEntry& device, bool modes_readable,
+                         const std::vector<VideoCaptureCapability>& modes);
+
+// "  42 frames  29.97 fps  614400 bytes/frame  0 rejected  1.4 s", without a line end.
+std::string FormatProgress(const StatisticsSnapshot& snapshot, int64_t elapsed_us);
+
+// What is known of the output file when there is one.
+struct OutputSummary {
+  std::string path;
+  int64_t frames_written = 0;
+  uint64_t bytes_written = 0;
+  int64_t frames_skipped = 0;  // past the size limit
+  bool failed = false;
+};
+
+// The block printed at the end of a capture. output may be null (no file).
+std::string FormatStatistics(const StatisticsSnapshot& snapshot, const OutputSummary* output);
+
+}  // namespace q17_example

@@ -78,7 +78,9 @@ class SinkInputPin : public IMemInputPin, public IPin {
 
   VideoCaptureCapability wanted_capability_;
   VideoCaptureCapability negotiated_capability_;
-  DWORD streaming_thread_id_;
+  // Written by the filter's Run and read by Receive; atomic so that a source that already
+  // streams while the graph goes from paused to running races with nothing.
+  std::atomic<DWORD> streaming_thread_id_;
   ComPtr<IMemAllocator> allocator_;
   ComPtr<IPin> connected_pin_;
   std::atomic<bool> flushing_;

@@ -42,17 +42,19 @@ std::string FormatDevice(size_t index, const DeviceEntry& device, bool modes_rea
 }
 
 std::string FormatProgress(const StatisticsSnapshot& snapshot, int64_t elapsed_us) {
-  return "  " + std::to_string(snapshot.frames) + " frames  " + Fixed(FramesPerSecond(snapshot), 2) + " fps  " +
-         std::to_string(BytesPerFrame(snapshot)) + " bytes/frame  " + std::to_string(snapshot.rejected) +
-         " rejected  " + Fixed(static_cast<double>(elapsed_us) / 1e6, 1) + " s";
+  return "  frames " + std::to_string(snapshot.frames) + "  " + Fixed(FramesPerSecond(snapshot), 2) + " fps  " +
+         std::to_string(BytesPerFrame(snapshot)) + " bytes/frame  rejected " + std::to_string(snapshot.rejected) +
+         "  " + Fixed(static_cast<double>(elapsed_us) / 1e6, 1) + " s";
 }
 
 std::string FormatStatistics(const StatisticsSnapshot& snapshot, const OutputSummary* output) {
   std::string text;
   std::string frames = std::to_string(snapshot.frames);
   if (snapshot.frames > 0) {
-    frames += " (delivered as " + std::to_string(snapshot.width) + "x" + std::to_string(snapshot.height) + " " +
-              VideoTypeName(snapshot.type) + ")";
+    // A negative height marks rows that arrive bottom-up.
+    const int64_t height = snapshot.height < 0 ? -static_cast<int64_t>(snapshot.height) : snapshot.height;
+    frames += " (delivered as " + std::to_string(snapshot.width) + "x" + std::to_string(height) + " " +
+              VideoTypeName(snapshot.type) + (snapshot.height < 0 ? ", rows bottom-up)" : ")");
   }
   text += Row("frames", frames);
   text += Row("frames/second", Fixed(FramesPerSecond(snapshot), 2));

@@ -15,7 +15,7 @@ namespace q17_example {
 std::string FormatDevice(size_t index, const DeviceEntry& device, bool modes_readable,
                          const std::vector<VideoCaptureCapability>& modes);
 
-// "  42 frames  29.97 fps  614400 bytes/frame  0 rejected  1.4 s", without a line end.
+// "  frames 42  29.97 fps  614400 bytes/frame  rejected 0  1.4 s", without a line end.
 std::string FormatProgress(const StatisticsSnapshot& snapshot, int64_t elapsed_us);
 
 // What is known of the output file when there is one.

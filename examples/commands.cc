@@ -106,10 +106,13 @@ int RunCapture(const Options& options, std::FILE* out, std::FILE* err) {
     return kExitFailure;
   }
 
+  // The duration counts from the moment the device runs; arrival times count from before the
+  // start, so that they show how long the device took to deliver its first frame.
+  const int64_t started_us = recorder.ElapsedMicros();
   const int64_t time_limit_us = static_cast<int64_t>(options.seconds * 1e6);
   int64_t next_progress_us = 0;
   int64_t last_count = 0;
-  int64_t last_change_us = recorder.ElapsedMicros();
+  int64_t last_change_us = started_us;
   bool stalled = false;
   bool progress_shown = false;
   for (;;) {
@@ -126,7 +129,7 @@ int RunCapture(const Options& options, std::FILE* out, std::FILE* err) {
       progress_shown = true;
       next_progress_us = now_us + kProgressIntervalUs;
     }
-    if (recorder.limit_reached() || (time_limit_us > 0 && now_us >= time_limit_us)) break;
+    if (recorder.limit_reached() || (time_limit_us > 0 && now_us - started_us >= time_limit_us)) break;
     if (now_us - last_change_us >= kStallLimitUs) {
       stalled = true;
       break;

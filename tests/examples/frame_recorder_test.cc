@@ -1,5 +1,7 @@
 #include "frame_recorder.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -37,7 +39,7 @@ TEST(ExampleFrameRecorder, TakesFramesThatFitAndRefusesTheOthers) {
 }
 
 TEST(ExampleFrameRecorder, StopsTakingAtTheLimitAndWritesWhatItTook) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "q17_frame_recorder_test.raw";
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / ("q17_frame_recorder_" + std::to_string(getpid()) + ".raw");
   RawFrameFile file;
   std::string error;
   ASSERT_TRUE(file.Open(path.string(), &error)) << error;

@@ -1,5 +1,7 @@
 #include "raw_frame_file.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +16,7 @@ class ExampleRawFrameFileTest : public testing::Test {
  protected:
   void SetUp() override {
     path_ = std::filesystem::temp_directory_path() /
-            ("q17_raw_frame_file_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+            ("q17_raw_frame_file_" + std::to_string(getpid()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   void TearDown() override { std::filesystem::remove(path_); }

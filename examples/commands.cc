@@ -1,7 +1,6 @@
 #include "commands.h"
 
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,20 +24,21 @@ constexpr int64_t kProgressIntervalUs = 250000;
 // A capture that receives nothing for this long has stalled.
 constexpr int64_t kStallLimitUs = 5000000;
 
-// The device-information object, freed through its virtual destructor (DestroyDeviceInfoOBJ only
-// forgets the pointer).
-struct DeviceInfoDeleter {
-  void operator()(VideoCapture::DeviceInfo* info) const { delete info; }
-};
-using DeviceInfoPtr = std::unique_ptr<VideoCapture::DeviceInfo, DeviceInfoDeleter>;
+// One device-information object for the program's life. The library keeps what stands behind
+// it until the process ends in any case (DestroyDeviceInfoOBJ destroys nothing, and deleting the
+// object frees only its wrapper), so the program keeps it, and reaches it, to the end.
+VideoCapture::DeviceInfo& DeviceInformation() {
+  static VideoCapture::DeviceInfo* const info = CreateDeviceInfoOBJ();
+  return *info;
+}
 
 void PrintError(std::FILE* err, const std::string& message) { std::fprintf(err, "error: %s\n", message.c_str()); }
 
 }  // namespace
 
 int RunList(const Options& options, std::FILE* out, std::FILE* err) {
-  DeviceInfoPtr info(CreateDeviceInfoOBJ());
-  const std::vector<DeviceEntry> devices = ReadDevices(*info);
+  VideoCapture::DeviceInfo& info = DeviceInformation();
+  const std::vector<DeviceEntry> devices = ReadDevices(info);
   size_t first = 0;
   size_t end = devices.size();
   if (!options.device.empty()) {
@@ -54,22 +54,22 @@ int RunList(const Options& options, std::FILE* out, std::FILE* err) {
   }
   for (size_t i = first; i < end; ++i) {
     std::vector<VideoCaptureCapability> modes;
-    const bool modes_readable = devices[i].readable && ReadModes(*info, devices[i].unique_id, &modes);
+    const bool modes_readable = devices[i].readable && ReadModes(info, devices[i].unique_id, &modes);
     std::fputs(FormatDevice(i, devices[i], modes_readable, modes).c_str(), out);
   }
   return kExitOk;
 }
 
 int RunCapture(const Options& options, std::FILE* out, std::FILE* err) {
-  DeviceInfoPtr info(CreateDeviceInfoOBJ());
-  const std::vector<DeviceEntry> devices = ReadDevices(*info);
+  VideoCapture::DeviceInfo& info = DeviceInformation();
+  const std::vector<DeviceEntry> devices = ReadDevices(info);
   const DeviceChoice device_choice = SelectDevice(devices, options.device);
   if (!device_choice.ok) {
     PrintError(err, device_choice.error);
     return kExitUnknownDevice;
   }
   const DeviceEntry& device = devices[device_choice.index];
-  const ModeChoice mode = ChooseMode(*info, device.unique_id, options.mode);
+  const ModeChoice mode = ChooseMode(info, device.unique_id, options.mode);
   if (!mode.ok) {
     PrintError(err, mode.error);
     return kExitBadMode;

@@ -19,8 +19,6 @@ namespace {
 
 q17_test::ChildResult RunExample(std::vector<std::string> args) {
   return q17_test::RunInChild([&args] {
-    // Leak checking stays on for the example; only the library's by-contract survivor is excused.
-    setenv("LSAN_OPTIONS", "print_suppressions=0:suppressions=" Q17_EXAMPLE_LSAN_SUPPRESSIONS, 1);
     std::vector<char*> argv;
     static char program[] = Q17_EXAMPLE_PROGRAM;
     argv.push_back(program);

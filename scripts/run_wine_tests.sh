@@ -16,6 +16,9 @@ export WINEPREFIX=$prefix
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
+# No BSTR cache: freed strings go back to task memory at once, so that the programs' task-memory
+# balance holds (and Wine 8.0's malloc spy crashes on a cached string's size query).
+export OANOCACHE=1
 unset DISPLAY WAYLAND_DISPLAY
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true

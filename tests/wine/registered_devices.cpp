@@ -5,9 +5,13 @@
 #include "q17_sim/capture_filter.h"
 #include "q17_sim/com_support.h"
 #include "q17_sim/device_registry.h"
+#ifdef _WIN32
 #include "stand_in_classes.h"
+#endif
 
 namespace q17_wine {
+
+#ifdef _WIN32
 namespace {
 
 // Releases the interface when it goes out of scope.
@@ -56,11 +60,12 @@ HRESULT RegisterClass(REFCLSID id, HRESULT (*create)(REFIID, void**), DWORD* coo
   return hr;
 }
 
-}  // namespace
-
+// The registry key under which a device of the category is kept (below HKEY_CLASSES_ROOT).
 std::wstring InstanceKey(const std::wstring& instance) {
   return L"CLSID\\" + GuidText(CLSID_VideoInputDeviceCategory) + L"\\Instance\\" + instance;
 }
+
+}  // namespace
 
 HRESULT RegisteredDevices::Fail(const std::string& what, HRESULT hr) {
   char text[160];
@@ -154,8 +159,24 @@ void RegisteredDevices::Unregister() {
   dv_decoder_cookie_ = 0;
 }
 
+#else  // the host: the stand-in's device enumerator lists the installed devices.
+
+HRESULT RegisteredDevices::Register(const std::vector<q17sim::DeviceDescription>& devices) {
+  q17sim::InstallDevices(devices);
+  instances_.assign(1, L"installed");
+  return S_OK;
+}
+
+void RegisteredDevices::Unregister() {
+  if (!instances_.empty()) q17sim::RestoreDefaultDevices();
+  instances_.clear();
+}
+
+#endif
+
 }  // namespace q17_wine
 
+#ifdef _WIN32
 namespace q17_platform {
 
 // The DV decoder's input pin hands out an allocator of the stand-in's; here it is the system's.
@@ -164,3 +185,4 @@ HRESULT CreateMemoryAllocator(REFIID riid, void** object) {
 }
 
 }  // namespace q17_platform
+#endif

@@ -1,10 +1,11 @@
-// Makes simulated devices real video input devices of this process for a system's own device
-// enumerator (Wine's devenum, or Windows'): the capture filter class and the DV decoder are
+// Makes simulated devices the video input devices of this process. On Windows (Wine) they become
+// devices of the system's own device enumerator: the capture filter class and the DV decoder are
 // registered with COM for the process, and each device is registered under the video input
 // category with IFilterMapper2::RegisterFilter, its property bag holding its names, its path and
-// the key by which the simulated filter finds its description. Everything is undone by
-// Unregister or the destructor; stale registrations of an earlier, killed run of the same device
-// keys are replaced.
+// the key by which the simulated filter finds its description. On the host the stand-in's
+// enumerator lists them once they are installed. Everything is undone by Unregister or the
+// destructor; stale registrations of an earlier, killed run of the same device keys are
+// replaced.
 #pragma once
 
 #include <dshow.h>
@@ -32,16 +33,15 @@ class RegisteredDevices {
   const std::string& Error() const { return error_; }
 
  private:
+#ifdef _WIN32
   HRESULT RegisterDevice(IFilterMapper2* mapper, const q17sim::DeviceDescription& device, size_t index);
   HRESULT Fail(const std::string& what, HRESULT hr);
+#endif
 
   DWORD filter_cookie_ = 0;
   DWORD dv_decoder_cookie_ = 0;
   std::vector<std::wstring> instances_;
   std::string error_;
 };
-
-// The registry key under which a device of the category is kept (below HKEY_CLASSES_ROOT).
-std::wstring InstanceKey(const std::wstring& instance);
 
 }  // namespace q17_wine

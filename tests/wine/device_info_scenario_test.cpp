@@ -1,0 +1,194 @@
+// The device list, the capability lists, the best match and the crossbar and settings queries,
+// through the exported VideoCapture::DeviceInfo on the simulated devices.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <objbase.h>
+
+#include "q17_sim/device_registry.h"
+#include "scenario_fixture.h"
+
+namespace q17_wine {
+namespace {
+
+using q17sim::DeviceDescription;
+using q17sim::PixelFormat;
+
+struct Entry {
+  int32_t result;
+  std::string name, unique_id, product_id;
+};
+
+Entry EntryAt(VideoCapture::DeviceInfo* info, uint32_t index) {
+  char name[256] = "untouched", id[1024] = "untouched", product[128] = "untouched";
+  const int32_t result = info->GetDeviceEntry(index, name, sizeof(name), id, sizeof(id), product, sizeof(product));
+  return {result, name, id, product};
+}
+
+std::vector<std::string> ListedNames(VideoCapture::DeviceInfo* info) {
+  std::vector<std::string> names;
+  const int32_t count = info->DeviceCount();
+  for (int32_t i = 0; i < count; ++i) names.push_back(EntryAt(info, static_cast<uint32_t>(i)).name);
+  return names;
+}
+
+DeviceDescription Named(const std::string& key, std::optional<std::string> friendly_name,
+                        std::optional<std::string> description = std::nullopt) {
+  DeviceDescription device = OneModeDevice(key, PixelFormat::YUY2, 640, 480);
+  device.friendly_name = std::move(friendly_name);
+  device.description = std::move(description);
+  return device;
+}
+
+class DeviceInfoScenario : public ScenarioTest {};
+
+TEST_F(DeviceInfoScenario, DefaultDevicesAreListedWithNamesUniqueIdsAndProductIds) {
+  const std::vector<DeviceDescription> devices = q17sim::DefaultDevices();
+  ASSERT_EQ(4, Info()->DeviceCount());
+  const Entry expected[] = {
+      {0, "Q17 HD USB Camera", *devices[0].device_path, "usb#vid_1d6b&pid_0102"},
+      // No path: the description is its name and its unique id; the product id stays as it was.
+      {0, "Q17 Virtual Camera (software)", "Q17 Virtual Camera (software)", "untouched"},
+      {0, "Q17 DV Camcorder", *devices[2].device_path, "avc#q17&dv_camcorder"},
+      {0, "Q17 Analog Capture Card", *devices[3].device_path, "pci#ven_1131&dev_7133"},
+  };
+  for (uint32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const Entry entry = EntryAt(Info(), i);
+    EXPECT_EQ(expected[i].result, entry.result);
+    EXPECT_EQ(expected[i].name, entry.name);
+    EXPECT_EQ(expected[i].unique_id, entry.unique_id);
+    EXPECT_EQ(expected[i].product_id, entry.product_id);
+  }
+  const Entry past_the_end = EntryAt(Info(), 4);
+  EXPECT_EQ(-1, past_the_end.result);
+  EXPECT_EQ("untouched", past_the_end.name);
+}
+
+TEST_F(DeviceInfoScenario, SkipRulesLeaveOutVfwRemoteAdaptersAndNamelessDevices) {
+  UseDevices({Named("a", "Alpha"), Named("b", "Beta (VFW)"), Named("c", "remote CAMERA adapter 2"),
+              Named("d", "USB Remote Camera Adapter"), Named("e", std::nullopt),
+              Named("f", "Ignored", "Described")});
+  EXPECT_EQ((std::vector<std::string>{"Alpha", "USB Remote Camera Adapter", "Described"}), ListedNames(Info()));
+}
+
+// The balance that every scenario ends with counts the task memory of both sides.
+TEST_F(DeviceInfoScenario, TheBalanceSeesTaskMemory) {
+  const long before = LiveTaskMemoryBlocks();
+  void* block = CoTaskMemAlloc(16);
+  EXPECT_EQ(before + 1, LiveTaskMemoryBlocks());
+  CoTaskMemFree(block);
+  EXPECT_EQ(before, LiveTaskMemoryBlocks());
+}
+
+TEST_F(DeviceInfoScenario, ANameThatDoesNotFitItsBufferFailsTheEntry) {
+  char name[8] = "", id[256] = "";
+  EXPECT_EQ(-1, Info()->GetDeviceEntry(0, name, sizeof(name), id, sizeof(id), nullptr, 0));
+  char fits[18] = "";
+  EXPECT_EQ(0, Info()->GetDeviceEntry(0, fits, sizeof(fits), id, sizeof(id), nullptr, 0));
+  EXPECT_STREQ("Q17 HD USB Camera", fits);
+}
+
+struct CapabilityCase {
+  const char* key;
+  std::vector<VideoCaptureCapability> expected;
+};
+
+class DefaultDeviceModes : public DeviceInfoScenario, public ::testing::WithParamInterface<CapabilityCase> {};
+
+constexpr VideoType kYuy2 = VideoType::YUY2;
+constexpr VideoType kMjpeg = VideoType::MJPEG;
+
+TEST_P(DefaultDeviceModes, ListTheModesTheLibraryCanConvert) {
+  for (const DeviceDescription& device : q17sim::DefaultDevices()) {
+    if (device.key != GetParam().key) continue;
+    EXPECT_EQ(GetParam().expected, CapabilitiesOf(Info(), UniqueIdOf(device)));
+    return;
+  }
+  FAIL() << "no device " << GetParam().key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, DefaultDeviceModes,
+    ::testing::Values(
+        // Frame rates from IAMVideoControl's lists.
+        CapabilityCase{"usb_camera",
+                       {{640, 360, 30, kYuy2, false}, {640, 480, 30, kYuy2, false}, {1280, 720, 5, kYuy2, false},
+                        {1920, 1080, 5, kYuy2, false}, {640, 360, 30, kMjpeg, false}, {640, 480, 30, kMjpeg, false},
+                        {1280, 720, 30, kMjpeg, false}, {1920, 1080, 30, kMjpeg, false}}},
+        // No IAMVideoControl: rates from the frame times; NV12 and RGB32 are not listed.
+        CapabilityCase{"virtual_camera",
+                       {{640, 480, 30, VideoType::I420, false}, {640, 480, 30, VideoType::RGB24, false},
+                        {1280, 720, 30, VideoType::UYVY, false}}},
+        CapabilityCase{"dv_camcorder", {{720, 480, 29, kYuy2, false}}},
+        // VideoInfo2 only, one mode interlaced.
+        CapabilityCase{"capture_card", {{720, 480, 29, VideoType::UYVY, true}, {640, 480, 30, kYuy2, false}}}));
+
+TEST_F(DeviceInfoScenario, TheFrameRateListWinsOverTheFrameTimeOnlyWithIAMVideoControl) {
+  DeviceDescription with_control = OneModeDevice("with", PixelFormat::YUY2, 640, 480);
+  with_control.modes[0].frame_interval = 333333;
+  with_control.modes[0].frame_rate_list = {666666, 400000};
+  DeviceDescription without_control = with_control;
+  without_control.key = "without";
+  without_control.device_path = "\\\\?\\usb#vid_0001&pid_0003&mi_00#without";
+  without_control.has_video_control = false;
+  UseDevices({with_control, without_control});
+  EXPECT_EQ((std::vector<VideoCaptureCapability>{{640, 480, 25, kYuy2, false}}),
+            CapabilitiesOf(Info(), UniqueIdOf(with_control)));
+  EXPECT_EQ((std::vector<VideoCaptureCapability>{{640, 480, 30, kYuy2, false}}),
+            CapabilitiesOf(Info(), UniqueIdOf(without_control)));
+}
+
+struct BestMatchCase {
+  VideoCaptureCapability requested;
+  int32_t index;
+  VideoCaptureCapability resulting;
+};
+
+class BestMatch : public DeviceInfoScenario, public ::testing::WithParamInterface<BestMatchCase> {};
+
+TEST_P(BestMatch, OnTheUsbCamera) {
+  const std::string id = *q17sim::DefaultDevices()[0].device_path;
+  VideoCaptureCapability resulting = {1, 2, 3, VideoType::ARGB, true};
+  EXPECT_EQ(GetParam().index, Info()->GetBestMatchedCapability(id.c_str(), GetParam().requested, resulting));
+  EXPECT_EQ(GetParam().resulting, resulting);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, BestMatch,
+    ::testing::Values(
+        // The size first: a higher frame rate of another type beats the type asked for.
+        BestMatchCase{{1280, 720, 30, kYuy2, false}, 6, {1280, 720, 30, kMjpeg, false}},
+        BestMatchCase{{1280, 720, 5, kYuy2, false}, 2, {1280, 720, 5, kYuy2, false}},
+        BestMatchCase{{640, 480, 15, kMjpeg, false}, 5, {640, 480, 30, kMjpeg, false}},
+        BestMatchCase{{100, 100, 30, VideoType::Unknown, false}, 0, {640, 360, 30, kYuy2, false}},
+        BestMatchCase{{3840, 2160, 60, VideoType::I420, false}, 7, {1920, 1080, 30, kMjpeg, false}}));
+
+TEST_F(DeviceInfoScenario, AnUnknownDeviceHasNoModesAndNoBestMatch) {
+  VideoCaptureCapability resulting = {1, 2, 3, VideoType::ARGB, true};
+  EXPECT_EQ(-1, Info()->GetBestMatchedCapability("no such device", {640, 480, 30, kYuy2, false}, resulting));
+  EXPECT_EQ((VideoCaptureCapability{0, 0, 0, VideoType::Unknown, false}), resulting);
+  EXPECT_EQ(-1, Info()->NumberOfCapabilities("no such device"));
+}
+
+TEST_F(DeviceInfoScenario, OrientationIsUnsupportedAndNoDeviceIsBusy) {
+  const std::string id = *q17sim::DefaultDevices()[0].device_path;
+  FrameRotation orientation = 90;
+  EXPECT_EQ(-1, Info()->GetDeviceOrientation(id.c_str(), orientation));
+  EXPECT_EQ(0, orientation);
+  EXPECT_EQ(0, Info()->DeviceIsBusy(id.c_str()));
+}
+
+// Only the capture card has a crossbar (upstream of its capture filter, with a property page);
+// the search needs the whole device path.
+TEST_F(DeviceInfoScenario, OnlyTheCaptureCardHasACrossbar) {
+  const std::vector<DeviceDescription> devices = q17sim::DefaultDevices();
+  const std::string card = *devices[3].device_path;
+  EXPECT_EQ(1, Info()->CheckIfHasCrossbarBoxAndShow(card.c_str(), false, nullptr));
+  EXPECT_EQ(0, Info()->CheckIfHasCrossbarBoxAndShow(devices[0].device_path->c_str(), false, nullptr));
+  EXPECT_EQ(0, Info()->CheckIfHasCrossbarBoxAndShow(card.substr(0, 20).c_str(), false, nullptr));
+}
+
+}  // namespace
+}  // namespace q17_wine

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "q17_sim/com_support.h"
+#include "q17_testing/kernel_control.h"
 #include "q17_sim/media_types.h"
 #include "tests/support/child_process.h"
 
@@ -22,6 +23,7 @@ RecordingCapture::RecordingCapture() {
     frame.capability = capability;
     frame.capture_time = capture_time;
     frame.thread = std::this_thread::get_id();
+    frame.thread_name = q17_testing::CurrentThreadSystemName();
     std::lock_guard<std::mutex> hold(mutex_);
     frames_.push_back(std::move(frame));
     arrived_.notify_all();
@@ -113,6 +115,7 @@ void FakeSample::ChangeType(const AM_MEDIA_TYPE* type) {
 }
 
 HRESULT STDMETHODCALLTYPE FakeSample::QueryInterface(REFIID riid, void** out) {
+  ++query_interface_calls_;
   if (IsEqualGUID(riid, IID_IMediaSample2) && !offers_sample2) {
     *out = nullptr;
     return E_NOINTERFACE;
@@ -121,6 +124,7 @@ HRESULT STDMETHODCALLTYPE FakeSample::QueryInterface(REFIID riid, void** out) {
 }
 
 HRESULT STDMETHODCALLTYPE FakeSample::GetPointer(BYTE** buffer) {
+  if (on_read) on_read();
   *buffer = buffer_;
   return S_OK;
 }
@@ -134,6 +138,7 @@ HRESULT STDMETHODCALLTYPE FakeSample::GetMediaType(AM_MEDIA_TYPE** type) {
 }
 
 HRESULT STDMETHODCALLTYPE FakeSample::GetProperties(DWORD size, BYTE* properties) {
+  if (on_read) on_read();
   if (FAILED(properties_result)) {
     // A failing sample may still have scribbled over the record.
     std::memset(properties, 0xA5, size);
@@ -155,9 +160,13 @@ HRESULT STDMETHODCALLTYPE FakeSample::GetProperties(DWORD size, BYTE* properties
 
 FakePeerPin::FakePeerPin() = default;
 
-FakePeerPin::~FakePeerPin() {
+FakePeerPin::~FakePeerPin() { Clear(); }
+
+void FakePeerPin::Clear() {
   for (AM_MEDIA_TYPE& type : received) q17sim::FreeMediaType(type);
   for (AM_MEDIA_TYPE& type : offered_) q17sim::FreeMediaType(type);
+  received.clear();
+  offered_.clear();
 }
 
 void FakePeerPin::Offer(const AM_MEDIA_TYPE& type) {
@@ -175,6 +184,10 @@ HRESULT STDMETHODCALLTYPE FakePeerPin::ReceiveConnection(IPin* connector, const 
   AM_MEDIA_TYPE copy;
   q17sim::CopyMediaType(&copy, *type);
   received.push_back(copy);
+  if (refuse_first > 0) {
+    --refuse_first;
+    return VFW_E_TYPE_NOT_ACCEPTED;
+  }
   return receive_connection_result;
 }
 
@@ -184,6 +197,23 @@ HRESULT STDMETHODCALLTYPE FakePeerPin::EnumMediaTypes(IEnumMediaTypes** out) {
     return E_NOTIMPL;
   }
   return q17sim::CreateMediaTypeEnumerator(offered_, out);
+}
+
+void SinkTest::SetUp() {
+  StandInTest::SetUp();
+  filter_ = NewSinkFilter(&capture_);
+  pin_ = SinkPinOf(filter_.Get());
+  ASSERT_TRUE(pin_);
+  ASSERT_EQ(S_OK, pin_.As(IID_IMemInputPin, &input_));
+}
+
+void SinkTest::TearDown() {
+  input_.Reset();
+  pin_.Reset();
+  filter_.Reset();
+  EXPECT_EQ(0u, peer_.ExtraReferences()) << "the peer pin is still held";
+  peer_.Clear();
+  StandInTest::TearDown();
 }
 
 std::string StandardOutputOf(const std::function<void()>& body) {

@@ -18,6 +18,7 @@
 #include "modules/video_capture/video_capture_impl.h"
 #include "modules/video_capture/windows/com_ptr.h"
 #include "modules/video_capture/windows/sink_filter_ds.h"
+#include "tests/platform/stand_in_fixture.h"
 
 namespace q17_sink_test {
 
@@ -26,6 +27,7 @@ struct DeliveredFrame {
   q17::VideoCaptureCapability capability;
   int64_t capture_time;
   std::thread::id thread;
+  std::string thread_name;  // as the system knows the delivering thread
 };
 
 // The sink filter's observer: a capture module whose data callback keeps every accepted frame.
@@ -74,6 +76,8 @@ class FakeSample : public IMediaSample2 {
   // What the sample answers.
   bool offers_sample2 = true;
   HRESULT properties_result = S_OK;
+  // Runs inside GetProperties (and GetPointer without IMediaSample2), while the pin reads it.
+  std::function<void()> on_read;
   // The type of a type change (IMediaSample2: the record's pMediaType with the flag; IMediaSample:
   // a task-memory copy from GetMediaType); null: no change.
   void ChangeType(const AM_MEDIA_TYPE* type);
@@ -82,6 +86,8 @@ class FakeSample : public IMediaSample2 {
   // Held references beyond the creator's.
   ULONG ExtraReferences() const { return refs_.load() - 1; }
   int GetMediaTypeCalls() const { return get_media_type_calls_; }
+  // QueryInterface calls: the pin asks every sample it reads for IMediaSample2 first.
+  int QueryInterfaceCalls() const { return query_interface_calls_; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
@@ -113,6 +119,7 @@ class FakeSample : public IMediaSample2 {
   bool changes_type_ = false;
   AM_MEDIA_TYPE type_{};
   int get_media_type_calls_ = 0;
+  int query_interface_calls_ = 0;
 };
 
 // An output pin (or, when told so, an input pin) standing in for the sink pin's peer. It keeps
@@ -126,9 +133,13 @@ class FakePeerPin : public IPin {
 
   PIN_DIRECTION direction = PINDIR_OUTPUT;
   HRESULT receive_connection_result = S_OK;
+  // The first this many ReceiveConnection calls answer VFW_E_TYPE_NOT_ACCEPTED.
+  int refuse_first = 0;
   bool offers_enumerator = true;
   // Types its enumerator offers (copies; the pin frees them).
   void Offer(const AM_MEDIA_TYPE& type);
+  // Frees what it offers and what it received (before a test checks the task memory).
+  void Clear();
   // Copies of the types that ReceiveConnection was given, in order.
   std::vector<AM_MEDIA_TYPE> received;
   IPin* received_connector = nullptr;  // as given, no reference kept
@@ -159,6 +170,20 @@ class FakePeerPin : public IPin {
  private:
   std::atomic<ULONG> refs_{1};
   std::vector<AM_MEDIA_TYPE> offered_;
+};
+
+// A fresh stand-in (with its balance checks at the end) and a sink filter for a recording
+// capture module, with its pin as IPin and as IMemInputPin; a peer pin for connections.
+class SinkTest : public q17_testing::StandInTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  RecordingCapture capture_;
+  FakePeerPin peer_;
+  q17::ComPtr<q17::SinkFilter> filter_;
+  q17::ComPtr<IPin> pin_;
+  q17::ComPtr<IMemInputPin> input_;
 };
 
 // Everything the code wrote to standard output while `body` ran (in a forked child).

@@ -14,11 +14,6 @@ namespace {
 using q17::ComPtr;
 using q17::DeviceInfoDS;
 
-constexpr const char* kUsbPath =
-    "\\\\?\\usb#vid_1d6b&pid_0102&mi_00#6&2c8a1f3b&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";
-constexpr const char* kCardPath =
-    "\\\\?\\pci#ven_1131&dev_7133&subsys_00000000&rev_d1#4&3b2f6e3c&0&18f0#{65e8773d-8f56-11d0-a3b9-00a0c9223196}"
-    "\\global";
 const char* const kNames[] = {"Q17 HD USB Camera", "Q17 Virtual Camera (software)", "Q17 DV Camcorder",
                               "Q17 Analog Capture Card"};
 

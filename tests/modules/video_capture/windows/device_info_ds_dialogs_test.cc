@@ -16,11 +16,6 @@ using q17_testing::PropertyFrameCall;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr const char* kUsbPath =
-    "\\\\?\\usb#vid_1d6b&pid_0102&mi_00#6&2c8a1f3b&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";
-constexpr const char* kCardPath =
-    "\\\\?\\pci#ven_1131&dev_7133&subsys_00000000&rev_d1#4&3b2f6e3c&0&18f0#{65e8773d-8f56-11d0-a3b9-00a0c9223196}"
-    "\\global";
 const HWND kOwner = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x00A0B0C0));
 
 std::vector<GUID> Pages(std::initializer_list<GUID> pages) { return pages; }

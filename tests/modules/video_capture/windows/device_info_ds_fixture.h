@@ -22,6 +22,15 @@ namespace q17_test {
 // The prefix of every daily-log line that the fixture's clock stamps.
 inline const std::string kStamp = "2022-7-9 14:3:5:6 , ";
 
+// Device paths of the stand-in's default devices.
+inline constexpr const char* kUsbPath =
+    "\\\\?\\usb#vid_1d6b&pid_0102&mi_00#6&2c8a1f3b&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";
+inline constexpr const char* kDvPath =
+    "\\\\?\\avc#q17&dv_camcorder&camcorder&dv#0800460104ce2a5b#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";
+inline constexpr const char* kCardPath =
+    "\\\\?\\pci#ven_1131&dev_7133&subsys_00000000&rev_d1#4&3b2f6e3c&0&18f0#{65e8773d-8f56-11d0-a3b9-00a0c9223196}"
+    "\\global";
+
 // One daily-log line as the file holds it: the text after the tag, without its final line feed.
 inline std::string LogLine(const std::string& function, int line, const std::string& text) {
   return kStamp + function + " line " + std::to_string(line) + ": [Q17Device]::" + text + "\r\n";

@@ -15,8 +15,10 @@
 namespace q17 {
 namespace {
 
-// The facility's settings. The library never changes them; only tests do.
-diagnostic_testing::Settings g_settings = diagnostic_testing::InitialSettings();
+// The facility's settings. The library never changes them; only tests do. Constant-initialised,
+// so that nothing of the library runs when it is loaded.
+constexpr diagnostic_testing::Settings kInitialSettings{None, None, true, false, false};
+diagnostic_testing::Settings g_settings = kInitialSettings;
 DiagnosticStream* g_streams = nullptr;  // guarded by g_streams_lock
 std::atomic<int32_t> g_streams_lock{0};
 
@@ -243,7 +245,7 @@ void FixedStringBuilder::AppendFormatted(const char* format, ...) {
 
 namespace diagnostic_testing {
 
-Settings InitialSettings() { return Settings{None, None, true, false, false}; }
+Settings InitialSettings() { return kInitialSettings; }
 void SetSettings(const Settings& settings) { g_settings = settings; }
 
 void AddStream(DiagnosticStream* stream) {

@@ -1,6 +1,9 @@
 // DeviceInfoDS: the device's settings dialog and the crossbar search with its dialog, checked by
 // what the property frame was asked to show.
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "device_info_ds_fixture.h"
 #include "modules/video_capture/windows/com_ptr.h"
@@ -329,6 +332,47 @@ TEST_F(DeviceInfoDSTest, WithoutAMatchHrHoldsTheLastDevicesRead) {
   const std::string log = LogSinceMark();
   EXPECT_EQ(log.find(CrossbarLine(1273, "end. hr=00000000, ret[0] ")), std::string::npos) << log;
   EXPECT_NE(log.find("CheckIfHasCrossbarBoxAndShow line 1273"), std::string::npos) << log;
+}
+
+// While the crossbar search runs (its dialog included), the list lock is held shared: another
+// walk goes on, a rebuild of the capability list waits until the search has answered.
+class LockProbe : public q17::DiagnosticStream {
+ public:
+  explicit LockProbe(DeviceInfoDS* info) : _info(info) { q17::diagnostic_testing::AddStream(this); }
+  ~LockProbe() override {
+    q17::diagnostic_testing::RemoveStream(this);
+    if (_rebuild.joinable()) _rebuild.join();
+  }
+  void OnDiagnosticMessage(const std::string& text, q17::DiagnosticSeverity) override {
+    if (text.find("(device_info_ds:1150)") != 0) return;
+    // A reader first: a waiting writer could keep new readers out.
+    std::thread([this] { readerCount = _info->DeviceCount(); }).join();
+    _rebuild = std::thread([this] {
+      _info->NumberOfCapabilities(kCardPath);
+      rebuilt = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    rebuiltWhileSearching = rebuilt.load();
+  }
+  void Join() { _rebuild.join(); }
+
+  int readerCount = -1;
+  std::atomic<bool> rebuilt{false};
+  bool rebuiltWhileSearching = true;
+
+ private:
+  DeviceInfoDS* _info;
+  std::thread _rebuild;
+};
+
+TEST_F(DeviceInfoDSTest, TheSearchHoldsTheListLockShared) {
+  DeviceInfoDS& info = Make();
+  LockProbe probe(&info);
+  EXPECT_EQ(info.CheckIfHasCrossbarBoxAndShow(kCardPath, true, kOwner), 1);
+  probe.Join();
+  EXPECT_EQ(probe.readerCount, 4) << "a walk on another thread is not held up";
+  EXPECT_FALSE(probe.rebuiltWhileSearching) << "the rebuild waited for the search";
+  EXPECT_TRUE(probe.rebuilt.load());
 }
 
 // The capture module hands over its capture filter: the search runs from it, whichever device the

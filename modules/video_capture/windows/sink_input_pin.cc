@@ -351,7 +351,6 @@ HRESULT STDMETHODCALLTYPE SinkInputPin::Receive(IMediaSample* pSample) {
     BYTE* buffer = nullptr;
     if (SUCCEEDED(pSample->GetPointer(&buffer))) properties.pbBuffer = buffer;
     properties.lActual = pSample->GetActualDataLength();
-    properties.cbBuffer = pSample->GetSize();
     if (pSample->GetMediaType(changedType.Receive()) == S_OK) {
       properties.dwSampleFlags |= AM_SAMPLE_TYPECHANGED;
       properties.pMediaType = changedType.Get();
@@ -370,10 +369,12 @@ HRESULT STDMETHODCALLTYPE SinkInputPin::Receive(IMediaSample* pSample) {
     }
   }
 
-  // The sample comes from upstream: bytes it claims beyond its own buffer are not read.
-  const bool lengthFits = properties.lActual >= 0 && properties.lActual <= properties.cbBuffer &&
-                          (properties.pbBuffer != nullptr || properties.lActual == 0);
-  if (!lengthFits) return S_OK;
+  // The sample comes from upstream: a length that its own buffer does not hold is not read,
+  // and the frame is dropped as the capture module drops a frame it cannot take.
+  if (properties.lActual != 0 &&
+      (properties.lActual < 0 || properties.pbBuffer == nullptr || properties.lActual > pSample->GetSize())) {
+    return S_OK;
+  }
   Filter()->observer_->IncomingFrame(properties.pbBuffer, static_cast<size_t>(properties.lActual),
                                      negotiated_capability_, 0);
   return S_OK;

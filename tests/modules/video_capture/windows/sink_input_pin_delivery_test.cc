@@ -234,8 +234,8 @@ struct BadLengthCase {
   const char* name;
   bool sample2;
   bool null_buffer;
-  LONG actual;
-  LONG claimed_size;  // the buffer size the sample reports
+  LONG size;    // what GetSize (and the record's cbBuffer) reports
+  LONG actual;  // the length in use that the sample claims
 };
 void PrintTo(const BadLengthCase& c, std::ostream* out) { *out << c.name; }
 
@@ -245,28 +245,36 @@ class SampleLength : public SinkDeliveryTest, public ::testing::WithParamInterfa
 TEST_P(SampleLength, ALengthOutsideTheBufferIsNotDelivered) {
   const BadLengthCase& c = GetParam();
   q17_test::DiagnosticRecorder diagnostics;
-  FakeSample sample(c.null_buffer ? nullptr : bytes_, kFrameBytes, c.actual);
+  FakeSample sample(c.null_buffer ? nullptr : bytes_, c.size, c.actual);
   sample.offers_sample2 = c.sample2;
-  sample.claimed_buffer_size = c.claimed_size;
   EXPECT_EQ(S_OK, input_->Receive(&sample));
   EXPECT_EQ(0u, capture_.FrameCount());
   EXPECT_THAT(diagnostics.Take(), IsEmpty());  // the frame intake never saw it
+  // The flow goes on.
+  EXPECT_EQ(S_OK, Offer());
+  EXPECT_EQ(1u, capture_.FrameCount());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, SampleLength,
-    ::testing::Values(BadLengthCase{"NegativeLength", true, false, -1, kFrameBytes},
-                      BadLengthCase{"LongerThanTheBuffer", true, false, kFrameBytes, kFrameBytes - 1},
+    ::testing::Values(BadLengthCase{"NegativeLength", true, false, kFrameBytes, -1},
+                      BadLengthCase{"LongerThanTheBuffer", true, false, kFrameBytes - 1, kFrameBytes},
                       BadLengthCase{"NoBufferButALength", true, true, kFrameBytes, kFrameBytes},
-                      BadLengthCase{"NegativeLengthWithoutSample2", false, false, -1, kFrameBytes},
+                      BadLengthCase{"NegativeLengthWithoutSample2", false, false, kFrameBytes, -1},
+                      BadLengthCase{"LongerThanTheBufferWithoutSample2", false, false, kFrameBytes - 1, kFrameBytes},
                       BadLengthCase{"NoBufferWithoutSample2", false, true, kFrameBytes, kFrameBytes}),
     [](const ::testing::TestParamInfo<BadLengthCase>& info) { return std::string(info.param.name); });
 
-TEST_F(SinkDeliveryTest, ASampleLongerThanItsBufferWithoutSample2IsNotDelivered) {
-  FakeSample sample(bytes_, kFrameBytes - 1, kFrameBytes);  // GetSize answers one byte less
-  sample.offers_sample2 = false;
-  EXPECT_EQ(S_OK, input_->Receive(&sample));
-  EXPECT_EQ(0u, capture_.FrameCount());
+TEST_F(SinkDeliveryTest, AnEmptySampleReachesTheCaptureModuleWhateverItsBuffer) {
+  q17_test::DiagnosticRecorder diagnostics;
+  for (bool sample2 : {true, false}) {
+    FakeSample sample(nullptr, 0, 0);
+    sample.offers_sample2 = sample2;
+    EXPECT_EQ(S_OK, input_->Receive(&sample));
+  }
+  // Both reached the frame intake, whose length check refused them.
+  EXPECT_THAT(diagnostics.Take(), ElementsAre("(video_capture_impl:239): Wrong incoming frame length.\n",
+                                              "(video_capture_impl:239): Wrong incoming frame length.\n"));
 }
 
 TEST_F(SinkDeliveryTest, SamplesArriveInEveryFilterState) {

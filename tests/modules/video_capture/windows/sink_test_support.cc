@@ -104,7 +104,7 @@ void FreeType(AM_MEDIA_TYPE& type) { q17sim::FreeMediaType(type); }
 // ---------------------------------------------------------------------------------------------
 
 FakeSample::FakeSample(BYTE* buffer, LONG size, LONG actual)
-    : claimed_buffer_size(size), buffer_(buffer), size_(size), actual_(actual) {}
+    : buffer_(buffer), size_(size), actual_(actual) {}
 
 FakeSample::~FakeSample() { q17sim::FreeMediaType(type_); }
 
@@ -151,7 +151,7 @@ HRESULT STDMETHODCALLTYPE FakeSample::GetProperties(DWORD size, BYTE* properties
   record.lActual = actual_;
   record.pMediaType = changes_type_ ? &type_ : nullptr;
   record.pbBuffer = buffer_;
-  record.cbBuffer = claimed_buffer_size;
+  record.cbBuffer = size_;
   std::memcpy(properties, &record, size < sizeof(record) ? size : sizeof(record));
   return S_OK;
 }

@@ -68,6 +68,8 @@ void FreeType(AM_MEDIA_TYPE& type);
 // A media sample with IMediaSample2 (unless switched off) whose answers the test sets.
 class FakeSample : public IMediaSample2 {
  public:
+  // A sample over `size` bytes at buffer (GetSize and the record's cbBuffer), `actual` of them
+  // in use.
   FakeSample(BYTE* buffer, LONG size, LONG actual);
   ~FakeSample();
   FakeSample(const FakeSample&) = delete;
@@ -81,8 +83,6 @@ class FakeSample : public IMediaSample2 {
   // The type of a type change (IMediaSample2: the record's pMediaType with the flag; IMediaSample:
   // a task-memory copy from GetMediaType); null: no change.
   void ChangeType(const AM_MEDIA_TYPE* type);
-  // The IMediaSample2 record claims this buffer size (default: the real one).
-  LONG claimed_buffer_size;
   // Held references beyond the creator's.
   ULONG ExtraReferences() const { return refs_.load() - 1; }
   int GetMediaTypeCalls() const { return get_media_type_calls_; }

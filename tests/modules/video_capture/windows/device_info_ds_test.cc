@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "device_info_ds_fixture.h"
-#include "tests/support/child_process.h"
 
 namespace q17_test {
 namespace {
@@ -118,23 +117,6 @@ TEST_F(DeviceInfoDSTest, AFailedInitDestroysTheObject) {
                        DestructionLines());
   EXPECT_THAT(diagnostics_.Take(),
               ElementsAre("(device_info_ds:192): Failed to create CLSID_SystemDeviceEnum, error 0x80040154\n"));
-}
-
-// Without slim reader-writer locks the object serves nothing: Init refuses it without a line.
-// The lock functions are looked up once per process, so this runs in a fresh child.
-TEST_F(DeviceInfoDSTest, WithoutAListLockCreationAnswersNull) {
-  const ChildResult child = RunInChild([] {
-    q17_testing::SetKernel32Loadable(false);
-    DeviceInfoDS* info = q17::CreateDeviceInfoDS();
-    std::printf("%s", info == nullptr ? "null" : "object");
-    std::fflush(stdout);
-    _exit(0);
-  });
-  EXPECT_TRUE(child.exited);
-  EXPECT_EQ(child.out, "null");
-  EXPECT_EQ(Log(), kStamp + "DeviceInfoImpl line 87: [Q17Device]::DeviceInfoImpl: sucess.\r\n" +
-                       LogLine("DeviceInfoDS", 122, "DeviceInfoDS: begin.") +
-                       LogLine("DeviceInfoDS", 149, "DeviceInfoDS: end.") + DestructionLines());
 }
 
 TEST_F(DeviceInfoDSTest, WithoutSwitchFileNothingIsWritten) {

@@ -36,6 +36,15 @@ rm -f "$prefix.boot.log"
 timeout 120 wineserver -w || true
 echo "Wine prefix ready in $(($(date +%s) - start)) s"
 
+# The host build's daily-log text of the same scenario, which the Windows run must repeat byte
+# for byte (the host suite writes it; a Windows path, through Wine's Z: drive).
+host_log_text="${Q17_HOST_BUILD_DIR:-build/host-asan}/tests/wine/daily_log_scenario_text.txt"
+if [ -f "$host_log_text" ]; then
+  export Q17_DAILY_LOG_TEXT_REFERENCE="Z:$(realpath "$host_log_text")"
+else
+  echo "no host daily-log text at $host_log_text: the Windows run checks the layout only"
+fi
+
 status=0
 timeout 1800 ctest --test-dir "$build_dir/tests/wine" -L wine --no-tests=error --output-on-failure "$@" </dev/null || status=$?
 echo "Wine tests took $(($(date +%s) - start)) s"

@@ -572,6 +572,24 @@ TEST_F(CaptureModuleTest, GetRequestedCapabilityCopiesTheWholeRecord) {
   EXPECT_EQ(0, module->StopCapture());
 }
 
+// The crossbar question goes to the embedded device information, which uses the capture
+// filter this module already holds instead of binding the device again.
+TEST_F(CaptureModuleTest, CrossbarSearchUsesTheModulesOwnCaptureFilter) {
+  const DeviceDescription card = InstalledDevice("capture_card");
+  RefPtr<CaptureModule> module = Open(card);
+  ASSERT_TRUE(module);
+  const int binds = CallCount("moniker:capture_card", "BindToObject");
+  const std::string id = UniqueIdOf(card);
+  EXPECT_EQ(1, module->CheckIfHasCrossbarBoxAndShow(id.c_str(), true, nullptr));
+  EXPECT_EQ(binds, CallCount("moniker:capture_card", "BindToObject"));
+  EXPECT_EQ(1u, q17_testing::PropertyFrameCalls().size());
+
+  RefPtr<CaptureModule> camera = Open(InstalledDevice("usb_camera"));
+  ASSERT_TRUE(camera);
+  EXPECT_EQ(0, camera->CheckIfHasCrossbarBoxAndShow(UniqueIdOf(InstalledDevice("usb_camera")).c_str(), true, nullptr));
+  EXPECT_EQ(1u, q17_testing::PropertyFrameCalls().size());
+}
+
 // ---------------------------------------------------------------------------------------------
 // The DV decoder path.
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "device_info_ds_fixture.h"
@@ -335,10 +336,14 @@ TEST_F(DeviceInfoDSTest, WithoutAMatchHrHoldsTheLastDevicesRead) {
 }
 
 // While the crossbar search runs (its dialog included), the list lock is held shared: another
-// walk goes on, a rebuild of the capability list waits until the search has answered.
+// walk goes on, a rebuild of the capability list waits until the search has answered. The probe
+// runs inside the search's diagnostic of its arguments, and reads the rebuild's progress from the
+// daily log, since the rebuild's own diagnostics wait for the facility that the probe is inside.
 class LockProbe : public q17::DiagnosticStream {
  public:
-  explicit LockProbe(DeviceInfoDS* info) : _info(info) { q17::diagnostic_testing::AddStream(this); }
+  LockProbe(DeviceInfoDS* info, std::function<std::string()> log) : _info(info), _log(std::move(log)) {
+    q17::diagnostic_testing::AddStream(this);
+  }
   ~LockProbe() override {
     q17::diagnostic_testing::RemoveStream(this);
     if (_rebuild.joinable()) _rebuild.join();
@@ -347,32 +352,38 @@ class LockProbe : public q17::DiagnosticStream {
     if (text.find("(device_info_ds:1150)") != 0) return;
     // A reader first: a waiting writer could keep new readers out.
     std::thread([this] { readerCount = _info->DeviceCount(); }).join();
-    _rebuild = std::thread([this] {
-      _info->NumberOfCapabilities(kCardPath);
-      rebuilt = true;
-    });
+    _rebuild = std::thread([this] { _info->NumberOfCapabilities(kCardPath); });
+    // The rebuild has started once its query wrote its first line, just before it asks for the
+    // lock; give it time to get further if it could.
+    for (int i = 0; i < 5000 && _log().find("NumberOfCapabilities line 101") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    rebuildStarted = _log().find("NumberOfCapabilities line 101") != std::string::npos;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    rebuiltWhileSearching = rebuilt.load();
+    builtWhileSearching = _log().find("CreateCapabilityMap line 708") != std::string::npos;
   }
   void Join() { _rebuild.join(); }
 
   int readerCount = -1;
-  std::atomic<bool> rebuilt{false};
-  bool rebuiltWhileSearching = true;
+  bool rebuildStarted = false;
+  bool builtWhileSearching = true;
 
  private:
   DeviceInfoDS* _info;
+  std::function<std::string()> _log;
   std::thread _rebuild;
 };
 
 TEST_F(DeviceInfoDSTest, TheSearchHoldsTheListLockShared) {
   DeviceInfoDS& info = Make();
-  LockProbe probe(&info);
+  LockProbe probe(&info, [this] { return Log(); });
   EXPECT_EQ(info.CheckIfHasCrossbarBoxAndShow(kCardPath, true, kOwner), 1);
   probe.Join();
   EXPECT_EQ(probe.readerCount, 4) << "a walk on another thread is not held up";
-  EXPECT_FALSE(probe.rebuiltWhileSearching) << "the rebuild waited for the search";
-  EXPECT_TRUE(probe.rebuilt.load());
+  EXPECT_TRUE(probe.rebuildStarted);
+  EXPECT_FALSE(probe.builtWhileSearching) << "the rebuild waited for the search";
+  const std::string log = Log();
+  EXPECT_LT(log.find("CheckIfHasCrossbarBoxAndShow line 1273"), log.find("CreateCapabilityMap line 708"));
 }
 
 // The capture module hands over its capture filter: the search runs from it, whichever device the

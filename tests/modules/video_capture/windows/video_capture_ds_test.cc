@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -394,6 +395,58 @@ TEST_F(CaptureModuleTest, EveryDefaultDeviceCapturesByItsUniqueId) {
     ExpectFramesMatch(raw, collector.Converted(), FormatOf(delivered.type), delivered.width,
                       delivered.height < 0 ? -delivered.height : delivered.height);
   }
+}
+
+// A sample that changes the media type carries its new size to the module; one the sink pin
+// cannot take is refused with an abort event, and nothing of it is delivered.
+TEST_F(CaptureModuleTest, MediaTypeChangeInsideTheStream) {
+  const DeviceDescription device =
+      FastDevice("changing", "vid_2222&pid_4444",
+                 {MakeMode(PixelFormat::YUY2, 320, 240, 333333, {333333}), MakeMode(PixelFormat::YUY2, 160, 120)});
+  FrameCollector collector;
+  std::mutex mutex;
+  std::vector<RawFrame> small;
+  collector.OnData([&](const RawFrame& frame) {
+    std::lock_guard<std::mutex> hold(mutex);
+    if (frame.capability.width == 160 && small.size() < 4) small.push_back(frame);
+  });
+  RefPtr<CaptureModule> module = InstallAndOpen(device);
+  ASSERT_TRUE(module);
+  module->RegisterCaptureDataCallbackFun(collector.Callback());
+  ASSERT_EQ(0, module->StartCapture(Cap(320, 240, 30, VideoType::YUY2)));
+  ASSERT_TRUE(collector.WaitForFrames(1, 20000));
+  q17_testing::ScheduleFormatChange(device.key, MakeMode(PixelFormat::YUY2, 160, 120));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto small_frames = [&] {
+    std::lock_guard<std::mutex> hold(mutex);
+    return small;
+  };
+  while (small_frames().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const std::vector<RawFrame> changed = small_frames();
+  ASSERT_FALSE(changed.empty()) << "no frame in the changed size";
+  for (const RawFrame& frame : changed) {
+    EXPECT_EQ(120, frame.capability.height);
+    EXPECT_TRUE(frame.bytes == q17sim::ExpectedFrame(PixelFormat::YUY2, 160, 120,
+                                                     q17sim::ReadFrameIndex(frame.bytes.data(), frame.bytes.size())));
+  }
+
+  // NV12 is no type the pin takes.
+  q17_testing::ClearRecords();
+  q17_testing::ScheduleFormatChange(device.key, MakeMode(PixelFormat::NV12, 160, 120));
+  bool aborted = false;
+  while (!aborted && std::chrono::steady_clock::now() < deadline) {
+    for (const q17_testing::GraphNotification& event : q17_testing::GraphNotifications()) {
+      aborted = aborted || (event.code == EC_ERRORABORT && event.param1 == VFW_E_TYPE_NOT_ACCEPTED);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(aborted);
+  const long long delivered = collector.DataCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(delivered, collector.DataCount());
+  EXPECT_EQ(0, module->StopCapture());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -311,6 +311,7 @@ HRESULT STDMETHODCALLTYPE SinkInputPin::GetAllocator(IMemAllocator** ppAllocator
                                         IID_IMemAllocator, allocator_.ReceiveVoid());
     if (FAILED(hr)) {
       allocator_.Reset();
+      *ppAllocator = nullptr;
       return hr;
     }
   }

@@ -391,6 +391,7 @@ TEST_F(SinkDeliveryTest, AnAllocatorThatCannotBeCreatedIsReportedAndNotKept) {
   q17_testing::InjectFault({"class:MemoryAllocator", "CoCreateInstance", E_OUTOFMEMORY});
   IMemAllocator* allocator = reinterpret_cast<IMemAllocator*>(0x1);
   EXPECT_EQ(E_OUTOFMEMORY, input_->GetAllocator(&allocator));
+  EXPECT_EQ(nullptr, allocator);
   q17_testing::ClearFaults();
   ComPtr<IMemAllocator> made;
   ASSERT_EQ(S_OK, input_->GetAllocator(made.Receive()));

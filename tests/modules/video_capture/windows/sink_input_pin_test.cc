@@ -267,6 +267,8 @@ TEST_F(SinkInputPinTest, ReceiveConnectionKeepsThePeerAndACopyOfTheType) {
 
 TEST_F(SinkInputPinTest, ReceiveConnectionRefusals) {
   AM_MEDIA_TYPE yuy2 = Yuy2();
+  EXPECT_EQ(E_POINTER, pin_->ReceiveConnection(nullptr, &yuy2));
+  EXPECT_EQ(E_POINTER, pin_->ReceiveConnection(&peer_, nullptr));
   // From an input pin.
   other_.direction = PINDIR_INPUT;
   EXPECT_EQ(VFW_E_INVALID_DIRECTION, pin_->ReceiveConnection(&other_, &yuy2));

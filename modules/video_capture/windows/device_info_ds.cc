@@ -5,11 +5,13 @@
 #include <oleauto.h>
 #include <olectl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "base/diagnostic_log.h"
 #include "base/read_write_lock.h"
@@ -112,26 +114,37 @@ const Header* FormatHeader(const AM_MEDIA_TYPE* mediaType) {
   return reinterpret_cast<const Header*>(mediaType->pbFormat);
 }
 
+constexpr GUID kI420Subtype = FourCCSubtype(0x30323449);
+constexpr GUID kIyuvSubtype = FourCCSubtype(0x56555949);
+constexpr GUID kYuy2Subtype = FourCCSubtype(0x32595559);
+constexpr GUID kMjpgSubtype = FourCCSubtype(0x47504A4D);
+constexpr GUID kDvslSubtype = FourCCSubtype(0x6C737664);
+constexpr GUID kDvsdSubtype = FourCCSubtype(0x64737664);
+constexpr GUID kDvhdSubtype = FourCCSubtype(0x64687664);
+constexpr GUID kUyvySubtype = FourCCSubtype(0x59565955);
+constexpr GUID kHdycSubtype = FourCCSubtype(0x43594448);
+
+// The rows point at their GUIDs, so that the table is constant-initialised: the system's subtype
+// GUIDs are objects of its libraries, and copying them would run code when the DLL loads.
 struct SubtypeRow {
-  GUID subtype;
+  const GUID* subtype;
   VideoType type;
 };
 
 // The media subtypes the capability list knows, in the order they are compared.
 const SubtypeRow kSubtypeTable[] = {
-    {FourCCSubtype(0x30323449), VideoType::I420},   // I420
-    {FourCCSubtype(0x56555949), VideoType::IYUV},   // IYUV
-    {MEDIASUBTYPE_RGB24, VideoType::RGB24},         //
-    {FourCCSubtype(0x32595559), VideoType::YUY2},   // YUY2
-    {MEDIASUBTYPE_RGB565, VideoType::RGB565},       //
-    {FourCCSubtype(0x47504A4D), VideoType::MJPEG},  // MJPG
-    {FourCCSubtype(0x6C737664), VideoType::YUY2},   // dvsl
-    {FourCCSubtype(0x64737664), VideoType::YUY2},   // dvsd
-    {FourCCSubtype(0x64687664), VideoType::YUY2},   // dvhd
-    {FourCCSubtype(0x59565955), VideoType::UYVY},   // UYVY
-    {FourCCSubtype(0x43594448), VideoType::UYVY},   // HDYC
+    {&kI420Subtype, VideoType::I420},         //
+    {&kIyuvSubtype, VideoType::IYUV},         //
+    {&MEDIASUBTYPE_RGB24, VideoType::RGB24},  //
+    {&kYuy2Subtype, VideoType::YUY2},         //
+    {&MEDIASUBTYPE_RGB565, VideoType::RGB565},
+    {&kMjpgSubtype, VideoType::MJPEG},  //
+    {&kDvslSubtype, VideoType::YUY2},   //
+    {&kDvsdSubtype, VideoType::YUY2},   //
+    {&kDvhdSubtype, VideoType::YUY2},   //
+    {&kUyvySubtype, VideoType::UYVY},   //
+    {&kHdycSubtype, VideoType::UYVY},   //
 };
-const GUID kHdycSubtype = FourCCSubtype(0x43594448);
 
 }  // namespace
 
@@ -487,6 +500,11 @@ int32_t DeviceInfoDS::CreateCapabilityMap(const char* deviceUniqueIdUTF8) {
   int count = 0;
   int size = 0;
   HRESULT hr = streamConfig->GetNumberOfCapabilities(&count, &size);
+  // GetStreamCaps writes as many bytes as the driver says its capabilities block has, so the
+  // block handed to it is never smaller than that; a size no capabilities record comes near
+  // is refused like a failed call instead of being allocated.
+  constexpr int kLargestCapsBlock = 64 * 1024;
+  if (SUCCEEDED(hr) && size > kLargestCapsBlock) hr = E_UNEXPECTED;
   if (FAILED(hr)) {
     DiagnosticAt(Info, kSource, 789, "Failed to GetNumberOfCapabilities");
     WriteDailyLogLine(_dsLogFile, "CreateCapabilityMap", 789,
@@ -498,14 +516,14 @@ int32_t DeviceInfoDS::CreateCapabilityMap(const char* deviceUniqueIdUTF8) {
 
   // Prefer VideoInfo2 modes when some mode is interlaced or no VideoInfo mode exists.
   GUID preferredFormat = FORMAT_VideoInfo;
-  VIDEO_STREAM_CONFIG_CAPS caps;
+  std::vector<BYTE> capsBlock(std::max<size_t>(sizeof(VIDEO_STREAM_CONFIG_CAPS), size > 0 ? size : 0));
   if (count > 0) {
     bool videoInfoOffered = false;
     bool videoInfo2Offered = false;
     bool interlacedSeen = false;
     for (int i = 0; i < count; ++i) {
       AM_MEDIA_TYPE* received = nullptr;
-      hr = streamConfig->GetStreamCaps(i, &received, reinterpret_cast<BYTE*>(&caps));
+      hr = streamConfig->GetStreamCaps(i, &received, capsBlock.data());
       ScopedMediaType mediaType(received);
       if (hr != S_OK || !mediaType || !IsEqualGUID(mediaType->majortype, MEDIATYPE_Video)) continue;
       if (IsEqualGUID(mediaType->formattype, FORMAT_VideoInfo2)) {
@@ -525,7 +543,7 @@ int32_t DeviceInfoDS::CreateCapabilityMap(const char* deviceUniqueIdUTF8) {
 
   for (int j = 0; j < count; ++j) {
     AM_MEDIA_TYPE* received = nullptr;
-    hr = streamConfig->GetStreamCaps(j, &received, reinterpret_cast<BYTE*>(&caps));
+    hr = streamConfig->GetStreamCaps(j, &received, capsBlock.data());
     ScopedMediaType mediaType(received);
     if (hr != S_OK || !mediaType) {
       if (hr == S_OK) hr = E_POINTER;
@@ -581,7 +599,7 @@ int32_t DeviceInfoDS::CreateCapabilityMap(const char* deviceUniqueIdUTF8) {
 
     const SubtypeRow* row = nullptr;
     for (const SubtypeRow& candidate : kSubtypeTable) {
-      if (IsEqualGUID(mediaType->subtype, candidate.subtype)) {
+      if (IsEqualGUID(mediaType->subtype, *candidate.subtype)) {
         row = &candidate;
         break;
       }
@@ -596,7 +614,7 @@ int32_t DeviceInfoDS::CreateCapabilityMap(const char* deviceUniqueIdUTF8) {
                         subtypeText.c_str(), capability.width, capability.height);
       continue;
     }
-    if (IsEqualGUID(row->subtype, kHdycSubtype)) {
+    if (IsEqualGUID(*row->subtype, kHdycSubtype)) {
       DiagnosticAt(Info, kSource, 957, "Device support HDYC.");
       WriteDailyLogLine(_dsLogFile, "CreateCapabilityMap", 957, "[Q17Device]::CreateCapabilityMap: Device support HDYC.\n");
     }

@@ -669,12 +669,16 @@ class CaptureFilter final : public IBaseFilter,
       }
       return *type == nullptr ? E_OUTOFMEMORY : fault.Answer(S_OK);
     }
+    int CapsBlockSize() const {
+      return device_->caps_block_size > 0 ? device_->caps_block_size
+                                          : static_cast<int>(sizeof(VIDEO_STREAM_CONFIG_CAPS));
+    }
     HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override {
       if (count == nullptr || size == nullptr) return E_POINTER;
       FaultPoint fault(owner_->FaultObject(), "GetNumberOfCapabilities");
       if (fault.Fails()) return fault.Result();
       *count = static_cast<int>(device_->modes.size());
-      *size = sizeof(VIDEO_STREAM_CONFIG_CAPS);
+      *size = CapsBlockSize();
       return fault.Answer(S_OK);
     }
     HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override {
@@ -713,6 +717,10 @@ class CaptureFilter final : public IBaseFilter,
         config.MinBitsPerSecond = static_cast<LONG>(bits * 10000000 / config.MaxFrameInterval);
       }
       std::memcpy(caps, &config, sizeof(config));
+      const int block = CapsBlockSize();
+      if (block > static_cast<int>(sizeof(config))) {
+        std::memset(caps + sizeof(config), 0, static_cast<size_t>(block) - sizeof(config));
+      }
       return fault.Answer(S_OK);
     }
 

@@ -55,6 +55,9 @@ struct DeviceDescription {
 
   bool has_output_pin = true;
   bool has_stream_config = true;  // IAMStreamConfig on the output pin
+  // The capabilities block size that GetNumberOfCapabilities reports (0: the published record's
+  // size); GetStreamCaps writes that many bytes, as a driver with a longer record would.
+  int caps_block_size = 0;
   bool has_video_control = true;  // IAMVideoControl on the filter
   bool has_ext_device = false;    // IAMExtDevice on the filter (camcorders)
   PinCategory pin_category = PinCategory::Capture;

@@ -569,6 +569,22 @@ INSTANTIATE_TEST_SUITE_P(
                    -1,
                    kProductIdLines + MapLine(789, "Failed to GetNumberOfCapabilities error, hr=80004005."),
                    {"(device_info_ds:789): Failed to GetNumberOfCapabilities"}},
+        // The capabilities block handed to GetStreamCaps is as long as the driver says (ASan
+        // sees a write past a shorter one); a size no record comes near is refused.
+        FailureRow{"LongerCapabilitiesBlock",
+                   [](DeviceDescription* d) { d->caps_block_size = 4096; },
+                   {},
+                   1,
+                   kProductIdLines + MapLine(799, "GetNumberOfCapabilities count=1 size=4096.") +
+                       MapLine(982, "Camera capability capIdx=0, width=640 height=480, type=9, fps=30") +
+                       MapLine(1000, "end. map_size=1, uuid=\\\\?\\usb#vid_1&pid_2&3 "),
+                   kOneModeDiagnostics},
+        FailureRow{"CapabilitiesBlockBeyondAnyRecord",
+                   [](DeviceDescription* d) { d->caps_block_size = 1 << 20; },
+                   {},
+                   -1,
+                   kProductIdLines + MapLine(789, "Failed to GetNumberOfCapabilities error, hr=8000FFFF."),
+                   {"(device_info_ds:789): Failed to GetNumberOfCapabilities"}},
         FailureRow{"SecondPassRead",
                    nullptr,
                    {"device:cam", "GetStreamCaps", E_FAIL, 0, 2},

@@ -339,16 +339,27 @@ int32_t VideoCaptureDS::SetCameraOutput(const VideoCaptureCapability& requestedC
                     requestedCapability.width, requestedCapability.height, requestedCapability.fps,
                     static_cast<int>(requestedCapability.type), _deviceId);
   // The argument may be _requestedCapability itself; its frame rate is read again below, and
-  // nothing here changes a frame rate, so this copy answers for both.
+  // nothing here changes a frame rate, so this copy answers for both reads.
   const int32_t argumentFps = requestedCapability.fps;
   VideoCaptureCapability matched{};
-  // Mirrors _requestedCapability: every change is stored at once, and every lookup asks for it.
+  // The request as the rules and lookups adjust it; every lookup asks for it, and it becomes
+  // _requestedCapability on every return, so that a concurrent reader sees the previous record
+  // or this call's final one, never a step in between.
   VideoCaptureCapability requested = requestedCapability;
-  StoreRequestedCapability(requested);
+  class StoreOnReturn {
+   public:
+    StoreOnReturn(VideoCaptureDS* module, const VideoCaptureCapability* value) : _module(module), _value(value) {}
+    ~StoreOnReturn() { _module->StoreRequestedCapability(*_value); }
+    StoreOnReturn(const StoreOnReturn&) = delete;
+    StoreOnReturn& operator=(const StoreOnReturn&) = delete;
+
+   private:
+    VideoCaptureDS* _module;
+    const VideoCaptureCapability* _value;
+  } storeOnReturn(this, &requested);
   auto setRequestedSize = [&](int32_t width, int32_t height) {
     requested.width = width;
     requested.height = height;
-    StoreRequestedCapability(requested);
   };
   auto lookUp = [&]() { return _dsInfo.GetBestMatchedCapability(_deviceId, requested, matched); };
 
@@ -371,7 +382,6 @@ int32_t VideoCaptureDS::SetCameraOutput(const VideoCaptureCapability& requestedC
                       "device id = %s\n",
                       _deviceId);
     requested.type = VideoType::MJPEG;
-    StoreRequestedCapability(requested);
   }
 
   int32_t index;

@@ -74,7 +74,7 @@ class VideoCaptureDS : public VideoCaptureImpl {
   int32_t ConnectDVCamera();
 
   // Replaces _requestedCapability under the capture lock, so that a reader never sees half a
-  // record. Only the thread that drives the graph writes it.
+  // record. Only the thread that drives the graph writes it, so that thread reads it unlocked.
   void StoreRequestedCapability(const VideoCaptureCapability& capability);
 
   DeviceInfoDS _dsInfo;

@@ -1085,6 +1085,62 @@ std::vector<RuleCase> RuleCases() {
   return cases;
 }
 
+// The lines of the high-definition attempt and of the width band, with the matches the lookups
+// made on the rule device (whose motion-JPEG modes come last and win a tie of size and rate).
+TEST_F(CaptureModuleTest, SetCameraOutputLinesOfTheSizePreferences) {
+  LoggingDirectory directory;
+  DiagnosticRecorder diagnostics;
+  const DeviceDescription device = RuleDevice("vid_7777&pid_0004");
+  RefPtr<CaptureModule> module = InstallAndOpen(device);
+  ASSERT_TRUE(module);
+  const std::string id = UniqueIdOf(device);
+  const auto lines_of_next_start = [&](const VideoCaptureCapability& request) {
+    const size_t before = LinesOf(directory, "SetCameraOutput").size();
+    EXPECT_EQ(0, module->StartCapture(request));
+    EXPECT_EQ(0, module->StopCapture());
+    const std::vector<std::string> all = LinesOf(directory, "SetCameraOutput");
+    return std::vector<std::string>(all.begin() + before, all.end());
+  };
+  const auto tail = [&](int index, int width, int height) {
+    const std::string match = "width=" + std::to_string(width) + " height=" + std::to_string(height) + " fps=30 format=12 ";
+    return std::vector<std::string>{
+        "SetCameraOutput line 532: [Q17Capture]::SetCameraOutput: Capture parameter: idx=" + std::to_string(index) +
+            ", Check MatchedCapability " + match,
+        "SetCameraOutput line 556: [Q17Capture]::SetCameraOutput: Get Windows Capability: idx=" + std::to_string(index) +
+            ", windIdx=" + std::to_string(index) + " Check MatchedCapability " + match,
+        "SetCameraOutput line 588: [Q17Capture]::SetCameraOutput: streamConfig->GetStreamCaps(capability). hr=00000000",
+        "SetCameraOutput line 616: [Q17Capture]::SetCameraOutput: sink_filter_->SetRequestedCapability(capability). "
+        "hr=00000000",
+        "SetCameraOutput line 622: [Q17Capture]::SetCameraOutput: streamConfig->SetFormat(pmt). hr=00000000",
+        "SetCameraOutput line 655: [Q17Capture]::SetCameraOutput: end. uuid = " + id};
+  };
+  diagnostics.Take();
+
+  std::vector<std::string> expected = {
+      "SetCameraOutput line 391: [Q17Capture]::SetCameraOutput: begin. RequestCapability width=640 height=360 fps=30 "
+      "format=9 , uuid = " + id,
+      "SetCameraOutput line 472: [Q17Capture]:SetCameraOutput: GetBestMatchedCapability switch from 640x360 to 1280x720.",
+      "SetCameraOutput line 486: [Q17Capture]::SetCameraOutput: Capture parameter: idx=6, Get MatchedCapability "
+      "width=1280 height=720 fps=30 format=12 "};
+  std::vector<std::string> rest = tail(6, 1280, 720);
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  EXPECT_EQ(expected, lines_of_next_start(Cap(640, 360, 30, VideoType::YUY2)));
+  EXPECT_THAT(diagnostics.Take(), Contains("(video_capture_ds:472): GetBestMatchedCapability switch from 640x360 to 1280x720.\n"));
+
+  expected = {
+      "SetCameraOutput line 391: [Q17Capture]::SetCameraOutput: begin. RequestCapability width=800 height=600 fps=30 "
+      "format=9 , uuid = " + id,
+      "SetCameraOutput line 486: [Q17Capture]::SetCameraOutput: Capture parameter: idx=5, Get MatchedCapability "
+      "width=800 height=600 fps=30 format=12 ",
+      "SetCameraOutput line 496: [Q17Capture]::SetCameraOutput: GetBestMatchedCapability switch from 800x??? to  640x360.",
+      "SetCameraOutput line 513: [Q17Capture]::SetCameraOutput: Capture parameter: idx=4, Width in (640, 960) "
+      "MatchedCapability width=640 height=360 fps=30 format=12 "};
+  rest = tail(4, 640, 360);
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  EXPECT_EQ(expected, lines_of_next_start(Cap(800, 600, 30, VideoType::YUY2)));
+  EXPECT_THAT(diagnostics.Take(), Contains("(video_capture_ds:496): GetBestMatchedCapability switch from 800X600 to 640x360.\n"));
+}
+
 INSTANTIATE_TEST_SUITE_P(DeviceIds, DeviceRuleTest, ::testing::ValuesIn(RuleCases()),
                          [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
 

@@ -2,26 +2,77 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 
 #ifdef _WIN32
 #include <direct.h>
+#include <fcntl.h>
+#include <io.h>
 #else
 #include <unistd.h>
 #endif
 
+#include "base/global_spin_lock.h"
+
 namespace q17 {
 namespace {
 
-// The one place where the two platforms differ: how a directory and a name are joined, and how
-// the current directory is read.
+// Held around each line's append. Append-only handles make a write one step on Windows and
+// POSIX, but not on every implementation of the Windows API (Wine finds the end of the file and
+// then writes there), so the library's own handles also take turns.
+std::atomic<int32_t> g_append_lock{0};
+
+// The one place where the two platforms differ: how a directory and a name are joined, how the
+// current directory is read, and how a log file is opened and appended to.
+//
+// A daily file may be open through several handles at once (a device-information or capture
+// object holds two, and several objects may log on one day), written from host threads and the
+// streaming thread. Each line must therefore reach the file's end in one step: a handle that may
+// only append (Windows: FILE_APPEND_DATA without FILE_WRITE_DATA, written with one WriteFile
+// call; POSIX: O_APPEND, one write call). A C-runtime append stream seeks and then writes, which
+// lets the lines of two handles overwrite each other.
 #ifdef _WIN32
 constexpr char kPathSeparator = '\\';
 bool ReadCurrentDirectory(char* buffer, int size) { return _getcwd(buffer, size) != nullptr; }
+
+FILE* OpenAppendOnly(const char* path) {
+  HANDLE file = CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_APPEND | _O_BINARY);
+  if (descriptor == -1) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  FILE* stream = _fdopen(descriptor, "ab");
+  if (stream == nullptr) _close(descriptor);  // closes the handle too
+  return stream;
+}
+
+void AppendWhole(FILE* stream, const char* bytes, size_t count) {
+  HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (file == INVALID_HANDLE_VALUE) return;
+  // Offsets of all ones: at the end of the file, whatever the handle's position.
+  OVERLAPPED at_end = {};
+  at_end.Offset = 0xFFFFFFFF;
+  at_end.OffsetHigh = 0xFFFFFFFF;
+  DWORD written = 0;
+  WriteFile(file, bytes, static_cast<DWORD>(count), &written, &at_end);
+}
 #else
 constexpr char kPathSeparator = '/';
 bool ReadCurrentDirectory(char* buffer, int size) { return getcwd(buffer, size) != nullptr; }
+
+FILE* OpenAppendOnly(const char* path) { return fopen(path, "ab"); }
+
+void AppendWhole(FILE* stream, const char* bytes, size_t count) {
+  // The stream is never written through, so nothing of it is buffered: one write of the line.
+  ssize_t written = write(fileno(stream), bytes, count);
+  (void)written;
+}
 #endif
 
 constexpr char kSwitchFileName[] = "q17.pc";
@@ -148,14 +199,9 @@ FILE* OpenDailyLogFile(DailyLogKind kind) {
   // A cut path would name some other file: rather no log at all.
   if (name.truncated()) return nullptr;
 
-  // Binary mode, with the line ends written as "\r\n" by WriteDailyLogLine itself, so that the
-  // file holds the same bytes on every platform.
-  FILE* stream = fopen(path, "a+b");
-  if (stream == nullptr) return nullptr;
-  // Unbuffered: each line then leaves in one write at the end of the file, so handles that
-  // append to the same file concurrently never split or overwrite one another's lines.
-  setvbuf(stream, nullptr, _IONBF, 0);
-  return stream;
+  // Binary: the line ends are written as "\r\n" by WriteDailyLogLine itself, so that the file
+  // holds the same bytes on every platform.
+  return OpenAppendOnly(path);
 }
 
 void WriteDailyLogLine(FILE* stream, const char* function, int32_t line, const char* format, ...) {
@@ -198,8 +244,8 @@ void WriteDailyLogLine(FILE* stream, const char* function, int32_t line, const c
     }
   }
 
-  fwrite(buffer, 1, total, stream);
-  fflush(stream);
+  GlobalSpinLock hold(&g_append_lock);
+  AppendWhole(stream, buffer, total);
 }
 
 void CloseDailyLogFile(FILE* stream) {

@@ -28,8 +28,8 @@ constexpr size_t kDailyLogMaxPathLength = 1023;
 // local date anew.
 FILE* OpenDailyLogFile(DailyLogKind kind);
 
-// Appends one line "<local time> , <function> line <line>: <message>" with one write, then
-// flushes. The template knows %d, %s (null prints "(null)"), %p (eight upper-case hex digits)
+// Appends one line "<local time> , <function> line <line>: <message>" to the end of the file in
+// one step, which the lines of other handles on the same file never split. The template knows %d, %s (null prints "(null)"), %p (eight upper-case hex digits)
 // and %lld; the finished line is cut at kDailyLogMaxLineLength characters and every "\n" in it
 // reaches the file as "\r\n". Does nothing for a null stream. Allocates nothing.
 void WriteDailyLogLine(FILE* stream, const char* function, int32_t line, const char* format, ...)

@@ -165,16 +165,10 @@ TEST_F(DailyLogScenario, ACaptureWritesOneDeviceFileAndOneCaptureFileInTheWriter
 }
 
 // The streaming thread writes two lines per frame through one handle while the host thread
-// writes two lines per CaptureStarted call through the other.
-// Under the Windows C runtime an append-mode stream seeks to the end and then writes, which is
-// not one step across two handles: lines overwrite each other (seen under Wine as lines that
-// begin in the middle of another). Disabled there until each line is one atomic append.
-#ifdef _WIN32
-#define Q17_UNTIL_LINES_ARE_ATOMIC_APPENDS(name) DISABLED_##name
-#else
-#define Q17_UNTIL_LINES_ARE_ATOMIC_APPENDS(name) name
-#endif
-TEST_F(DailyLogScenario, Q17_UNTIL_LINES_ARE_ATOMIC_APPENDS(LinesThroughBothHandlesOfTheCaptureFileArriveWholeAndInOrder)) {
+// writes two lines per CaptureStarted call through the other. A C-runtime append stream seeks
+// and then writes, so two of them on one file overwrite each other's lines (seen under Wine as
+// lines that begin in the middle of another); every line must arrive whole.
+TEST_F(DailyLogScenario, LinesThroughBothHandlesOfTheCaptureFileArriveWholeAndInOrder) {
   const q17sim::DeviceDescription device = OneModeDevice("busy", q17sim::PixelFormat::YUY2, 160, 120);
   UseDevices({device});
   FrameReceiver receiver(0);

@@ -8,12 +8,14 @@
 
 namespace q17 {
 
+constexpr GUID kI420Subtype = FourCCSubtype(MAKEFOURCC('I', '4', '2', '0'));
+
 const SinkVideoFormat kSinkVideoFormats[5] = {
-    {VideoType::I420, FourCCSubtype(MAKEFOURCC('I', '4', '2', '0')), MAKEFOURCC('I', '4', '2', '0'), 12},
-    {VideoType::YUY2, MEDIASUBTYPE_YUY2, MAKEFOURCC('Y', 'U', 'Y', '2'), 16},
-    {VideoType::RGB24, MEDIASUBTYPE_RGB24, BI_RGB, 24},
-    {VideoType::UYVY, MEDIASUBTYPE_UYVY, MAKEFOURCC('U', 'Y', 'V', 'Y'), 16},
-    {VideoType::MJPEG, MEDIASUBTYPE_MJPG, MAKEFOURCC('M', 'J', 'P', 'G'), 12},
+    {VideoType::I420, &kI420Subtype, MAKEFOURCC('I', '4', '2', '0'), 12},
+    {VideoType::YUY2, &MEDIASUBTYPE_YUY2, MAKEFOURCC('Y', 'U', 'Y', '2'), 16},
+    {VideoType::RGB24, &MEDIASUBTYPE_RGB24, BI_RGB, 24},
+    {VideoType::UYVY, &MEDIASUBTYPE_UYVY, MAKEFOURCC('U', 'Y', 'V', 'Y'), 16},
+    {VideoType::MJPEG, &MEDIASUBTYPE_MJPG, MAKEFOURCC('M', 'J', 'P', 'G'), 12},
 };
 
 namespace {
@@ -57,7 +59,7 @@ AM_MEDIA_TYPE* NewOfferedType(const SinkVideoFormat& format, const VideoCaptureC
   info->bmiHeader.biSizeImage = static_cast<DWORD>(imageSize);
 
   type->majortype = MEDIATYPE_Video;
-  type->subtype = format.subtype;
+  type->subtype = *format.subtype;
   type->bFixedSizeSamples = TRUE;
   type->bTemporalCompression = FALSE;
   type->lSampleSize = static_cast<ULONG>(imageSize);

@@ -17,10 +17,12 @@ constexpr GUID FourCCSubtype(DWORD fourcc) {
   return GUID{fourcc, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 }
 
-// One pixel format the sink pin offers and accepts, as its media types carry it.
+// One pixel format the sink pin offers and accepts, as its media types carry it. The subtype is
+// held by address, so that the table is constant-initialised: the system's subtype GUIDs are
+// objects of its libraries, and copying them would run code when the DLL loads.
 struct SinkVideoFormat {
   VideoType type;
-  GUID subtype;
+  const GUID* subtype;
   DWORD compression;  // biCompression
   WORD bitCount;      // biBitCount
 };

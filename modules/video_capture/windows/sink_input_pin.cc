@@ -24,7 +24,7 @@ constexpr char kStreamingThreadName[] = "q17_video_capture";
 // The pixel format that a subtype and compression stand for, or Unknown.
 VideoType TypeOf(const GUID& subtype, DWORD compression) {
   for (const SinkVideoFormat& format : kSinkVideoFormats) {
-    if (IsEqualGUID(subtype, format.subtype)) {
+    if (IsEqualGUID(subtype, *format.subtype)) {
       return compression == format.compression ? format.type : VideoType::Unknown;
     }
   }

@@ -33,6 +33,9 @@ if ! timeout 300 wineboot --init </dev/null >"$prefix.boot.log" 2>&1; then
   exit 1
 fi
 rm -f "$prefix.boot.log"
+# Windows without a display: the null graphics driver, on which the library's modal dialogs open
+# (and the tests close them).
+timeout 120 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
 timeout 120 wineserver -w || true
 echo "Wine prefix ready in $(($(date +%s) - start)) s"
 

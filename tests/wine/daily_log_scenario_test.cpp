@@ -62,24 +62,35 @@ std::string WithoutTime(const std::string& line) {
 }
 
 // The files' text as it must be on every platform: each line without its timestamp, prefixed by
-// its kind, and each run of per-frame line pairs as one pair (how many frames arrive before the
-// stop depends on timing).
+// its kind. The streaming thread's per-frame lines are left out: how many frames arrive before
+// the stop, and where the stop's first line (written before the capture lock) falls among them,
+// depends on timing.
 std::string PlatformIndependentText(const std::vector<std::string>& lines, const std::string& kind) {
-  std::vector<std::string> kept;
-  for (const std::string& line : lines) {
-    const std::string text = kind + " " + WithoutTime(line);
-    const size_t n = kept.size();
-    const bool repeats_a_frame = n >= 3 && kept[n - 1].find(" IncomingFrame line 234: ") != std::string::npos &&
-                                 kept[n - 2] == text && kept[n - 2].find(" IncomingFrame line 226: ") != std::string::npos;
-    if (repeats_a_frame) {
-      kept.pop_back();
-      kept.pop_back();
-    }
-    kept.push_back(text);
-  }
   std::string joined;
-  for (const std::string& text : kept) joined += text + "\n";
+  for (const std::string& line : lines) {
+    const std::string text = WithoutTime(line);
+    if (text.rfind("IncomingFrame line ", 0) != 0) joined += kind + " " + text + "\n";
+  }
   return joined;
+}
+
+// The per-frame lines: "in" then the capture time, for each frame.
+void ExpectFramePairs(const std::vector<std::string>& lines, long long at_least) {
+  long long pairs = 0;
+  bool open = false;
+  for (const std::string& line : lines) {
+    const std::string text = WithoutTime(line);
+    if (text == "IncomingFrame line 226: [Q17Capture]::IncomingFrame: in ") {
+      EXPECT_FALSE(open) << "two frames began at once";
+      open = true;
+    } else if (text == "IncomingFrame line 234: [Q17Capture]::IncomingFrame: capture_time=0 ") {
+      EXPECT_TRUE(open) << "a capture time without its frame";
+      open = false;
+      ++pairs;
+    }
+  }
+  EXPECT_FALSE(open);
+  EXPECT_GE(pairs, at_least);
 }
 
 std::string Environment(const char* name) {
@@ -155,8 +166,10 @@ TEST_F(DailyLogScenario, ACaptureWritesOneDeviceFileAndOneCaptureFileInTheWriter
 
   // The host's run of this scenario leaves its text where the Windows run compares with it
   // (scripts/run_wine_tests.sh names that file in Q17_DAILY_LOG_TEXT_REFERENCE).
+  const std::vector<std::string> capture_lines = SplitCrlfLines(ReadFile(DayFile("Q17CAP")));
+  ExpectFramePairs(capture_lines, 3);
   const std::string text = PlatformIndependentText(SplitCrlfLines(ReadFile(DayFile("Q17DEV"))), "DEV") +
-                           PlatformIndependentText(SplitCrlfLines(ReadFile(DayFile("Q17CAP"))), "CAP");
+                           PlatformIndependentText(capture_lines, "CAP");
 #ifdef Q17_DAILY_LOG_TEXT_OUT
   std::ofstream(Q17_DAILY_LOG_TEXT_OUT, std::ios::binary) << text;
 #endif

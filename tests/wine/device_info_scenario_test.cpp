@@ -6,6 +6,7 @@
 
 #include <objbase.h>
 
+#include "q17_sim/com_support.h"
 #include "q17_sim/device_registry.h"
 #include "scenario_fixture.h"
 
@@ -188,6 +189,45 @@ TEST_F(DeviceInfoScenario, OnlyTheCaptureCardHasACrossbar) {
   EXPECT_EQ(1, Info()->CheckIfHasCrossbarBoxAndShow(card.c_str(), false, nullptr));
   EXPECT_EQ(0, Info()->CheckIfHasCrossbarBoxAndShow(devices[0].device_path->c_str(), false, nullptr));
   EXPECT_EQ(0, Info()->CheckIfHasCrossbarBoxAndShow(card.substr(0, 20).c_str(), false, nullptr));
+}
+
+// The pages are the device's, each given the one object it belongs to (which only Windows tells).
+void ExpectPages(const std::vector<ShownPage>& shown, const std::vector<GUID>& pages, const std::string& object) {
+  ASSERT_EQ(pages.size(), shown.size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    WCHAR text[40] = {};
+    StringFromGUID2(pages[i], text, 40);
+    EXPECT_EQ(q17sim::NarrowToUtf8(text), shown[i].page);
+#ifdef _WIN32
+    EXPECT_EQ(std::vector<std::string>{object}, shown[i].objects);
+#endif
+  }
+}
+
+// The dialogs are modal: each call returns once its dialog is closed.
+TEST_F(DeviceInfoScenario, TheSettingsDialogShowsTheHostsTitle) {
+  const std::string id = *q17sim::DefaultDevices()[0].device_path;
+  DialogWatcher dialogs;
+  EXPECT_EQ(0, Info()->DisplayCaptureSettingsDialogBox(id.c_str(), "Q17 camera settings", nullptr, 20, 20));
+  const std::vector<std::string> captions = dialogs.Captions();
+  ASSERT_EQ(1u, captions.size());
+  EXPECT_NE(std::string::npos, captions[0].find("Q17 camera settings")) << captions[0];
+  ExpectPages(dialogs.Pages(), {q17sim::kSettingsPage, q17sim::kFormatPage}, "capture filter");
+}
+
+TEST_F(DeviceInfoScenario, ADeviceWithoutPropertyPagesShowsNoSettingsDialog) {
+  const std::string id = *q17sim::DefaultDevices()[1].description;  // virtual_camera
+  DialogWatcher dialogs;
+  EXPECT_EQ(-1, Info()->DisplayCaptureSettingsDialogBox(id.c_str(), "none", nullptr, 0, 0));
+  EXPECT_TRUE(dialogs.Captions().empty());
+}
+
+TEST_F(DeviceInfoScenario, TheCrossbarDialogShowsOnRequest) {
+  const std::string card = *q17sim::DefaultDevices()[3].device_path;
+  DialogWatcher dialogs;
+  EXPECT_EQ(1, Info()->CheckIfHasCrossbarBoxAndShow(card.c_str(), true, nullptr));
+  EXPECT_EQ(1u, dialogs.Captions().size());
+  ExpectPages(dialogs.Pages(), {q17sim::kCrossbarPage}, "crossbar");
 }
 
 }  // namespace

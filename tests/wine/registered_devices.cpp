@@ -6,6 +6,7 @@
 #include "q17_sim/com_support.h"
 #include "q17_sim/device_registry.h"
 #ifdef _WIN32
+#include "property_pages.h"
 #include "stand_in_classes.h"
 #endif
 
@@ -51,12 +52,14 @@ std::wstring InstanceName(const q17sim::DeviceDescription& device, size_t index)
   return Wide(prefix + device.key);
 }
 
-HRESULT RegisterClass(REFCLSID id, HRESULT (*create)(REFIID, void**), DWORD* cookie) {
+HRESULT RegisterClass(REFCLSID id, HRESULT (*create)(REFIID, void**), std::vector<DWORD>* cookies) {
   IClassFactory* factory = nullptr;
   HRESULT hr = q17sim::CreateClassFactory(create, &factory);
   if (FAILED(hr)) return hr;
-  hr = CoRegisterClassObject(id, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, cookie);
+  DWORD cookie = 0;
+  hr = CoRegisterClassObject(id, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
   factory->Release();
+  if (SUCCEEDED(hr)) cookies->push_back(cookie);
   return hr;
 }
 
@@ -77,11 +80,13 @@ HRESULT RegisteredDevices::Fail(const std::string& what, HRESULT hr) {
 HRESULT RegisteredDevices::Register(const std::vector<q17sim::DeviceDescription>& devices) {
   Unregister();
   q17sim::InstallDevices(devices);
-  HRESULT hr = RegisterClass(q17sim::kSimulatedCaptureFilterClass, q17sim::CreateCaptureFilter, &filter_cookie_);
+  HRESULT hr = RegisterClass(q17sim::kSimulatedCaptureFilterClass, q17sim::CreateCaptureFilter, &class_cookies_);
   if (FAILED(hr)) return Fail("CoRegisterClassObject(simulated capture filter)", hr);
   // The system has no DV decoder of its own (Wine): the simulated one stands in for it.
-  hr = RegisterClass(CLSID_DVVideoCodec, q17_platform::CreateDvDecoder, &dv_decoder_cookie_);
+  hr = RegisterClass(CLSID_DVVideoCodec, q17_platform::CreateDvDecoder, &class_cookies_);
   if (FAILED(hr)) return Fail("CoRegisterClassObject(DV decoder)", hr);
+  hr = RegisterPropertyPages(&class_cookies_);
+  if (FAILED(hr)) return Fail("CoRegisterClassObject(property pages)", hr);
 
   Held<IFilterMapper2> mapper;
   hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2, mapper.out());
@@ -153,10 +158,8 @@ void RegisteredDevices::Unregister() {
     }
     instances_.clear();
   }
-  if (filter_cookie_ != 0) CoRevokeClassObject(filter_cookie_);
-  if (dv_decoder_cookie_ != 0) CoRevokeClassObject(dv_decoder_cookie_);
-  filter_cookie_ = 0;
-  dv_decoder_cookie_ = 0;
+  for (DWORD cookie : class_cookies_) CoRevokeClassObject(cookie);
+  class_cookies_.clear();
 }
 
 #else  // the host: the stand-in's device enumerator lists the installed devices.

@@ -25,10 +25,11 @@ class RegisteredDevices {
   ~RegisteredDevices() { Unregister(); }
 
   // Installs the devices in the simulated device set and registers them, in this order (the
-  // enumerator lists them by instance name, which is "Q17 <index> <key>"). S_OK, or the first
-  // failure with what failed in Error(). The calling thread must be in an apartment.
+  // enumerator lists them by instance name, which is "Q17 <index> <key>"), with the classes
+  // behind them: capture filter, DV decoder and property pages (property_pages.h). S_OK, or the
+  // first failure with what failed in Error(). The calling thread must be in an apartment.
   HRESULT Register(const std::vector<q17sim::DeviceDescription>& devices);
-  // Removes the device registrations and revokes both classes.
+  // Removes the device registrations and revokes the classes.
   void Unregister();
   const std::string& Error() const { return error_; }
 
@@ -38,8 +39,7 @@ class RegisteredDevices {
   HRESULT Fail(const std::string& what, HRESULT hr);
 #endif
 
-  DWORD filter_cookie_ = 0;
-  DWORD dv_decoder_cookie_ = 0;
+  std::vector<DWORD> class_cookies_;  // CoRegisterClassObject's, one per registered class
   std::vector<std::wstring> instances_;
   std::string error_;
 };

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <ostream>
 #include <thread>
+#include <cwchar>
 
+#include "q17_sim/com_support.h"
 #include "q17_sim/device_registry.h"
 #include "q17_sim/live_objects.h"
 #ifndef _WIN32
@@ -169,6 +171,94 @@ int FrameReceiver::InCall() {
   std::lock_guard<std::mutex> lock(mutex_);
   return in_call_;
 }
+
+#ifdef _WIN32
+struct DialogWatcher::State {
+  size_t pages_before = ShownPages().size();
+  std::mutex mutex;
+  std::vector<HWND> seen;
+  std::vector<std::string> captions;
+  std::atomic<bool> stop{false};
+  std::thread thread;
+
+  // Records and closes every dialog window of this process that it has not seen yet.
+  static BOOL CALLBACK Visit(HWND window, LPARAM context) {
+    State* state = reinterpret_cast<State*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t window_class[16] = {};
+    GetClassNameW(window, window_class, 16);
+    if (process != GetCurrentProcessId() || std::wstring(window_class) != L"#32770") return TRUE;
+    std::lock_guard<std::mutex> lock(state->mutex);
+    for (HWND known : state->seen) {
+      if (known == window) return TRUE;
+    }
+    state->seen.push_back(window);
+    wchar_t caption[256] = {};
+    GetWindowTextW(window, caption, 256);
+    q17sim::WideString wide(caption, caption + std::wcslen(caption));
+    state->captions.push_back(q17sim::NarrowToUtf8(wide.c_str()));
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return TRUE;
+  }
+};
+
+DialogWatcher::DialogWatcher() : state_(new State) {
+  state_->thread = std::thread([state = state_] {
+    while (!state->stop) {
+      EnumWindows(State::Visit, reinterpret_cast<LPARAM>(state));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+}
+
+DialogWatcher::~DialogWatcher() {
+  state_->stop = true;
+  state_->thread.join();
+  delete state_;
+}
+
+std::vector<std::string> DialogWatcher::Captions() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->captions;
+}
+
+std::vector<ShownPage> DialogWatcher::Pages() {
+  const std::vector<ShownPage> pages = ShownPages();
+  return std::vector<ShownPage>(pages.begin() + static_cast<std::ptrdiff_t>(state_->pages_before), pages.end());
+}
+#else
+struct DialogWatcher::State {
+  size_t calls_before;
+};
+
+DialogWatcher::DialogWatcher() : state_(new State{q17_testing::PropertyFrameCalls().size()}) {}
+
+DialogWatcher::~DialogWatcher() { delete state_; }
+
+std::vector<std::string> DialogWatcher::Captions() {
+  std::vector<std::string> captions;
+  const std::vector<q17_testing::PropertyFrameCall> calls = q17_testing::PropertyFrameCalls();
+  for (size_t i = state_->calls_before; i < calls.size(); ++i) {
+    const q17sim::WideString caption(calls[i].caption.begin(), calls[i].caption.end());
+    captions.push_back(calls[i].has_caption ? q17sim::NarrowToUtf8(caption.c_str()) : "");
+  }
+  return captions;
+}
+
+std::vector<ShownPage> DialogWatcher::Pages() {
+  std::vector<ShownPage> pages;
+  const std::vector<q17_testing::PropertyFrameCall> calls = q17_testing::PropertyFrameCalls();
+  for (size_t i = state_->calls_before; i < calls.size(); ++i) {
+    for (const GUID& page : calls[i].pages) {
+      WCHAR text[40] = {};
+      StringFromGUID2(page, text, 40);
+      pages.push_back({q17sim::NarrowToUtf8(text), {}});
+    }
+  }
+  return pages;
+}
+#endif
 
 std::vector<VideoCaptureCapability> CapabilitiesOf(VideoCapture::DeviceInfo* info, const std::string& unique_id) {
   std::vector<VideoCaptureCapability> list;

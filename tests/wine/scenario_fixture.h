@@ -16,6 +16,7 @@
 
 #include "q17_video_capture.h"
 #include "dshow_helpers.h"
+#include "property_pages.h"
 #include "q17_sim/device_description.h"
 #include "registered_devices.h"
 
@@ -83,6 +84,28 @@ class FrameReceiver : public RawFrameCallback {
   int in_call_ = 0;
   long long count_ = 0;
   std::vector<ReceivedFrame> frames_;
+};
+
+// The modal dialogs that the library opens while an object of this class lives, closed at once.
+// Windows: the dialog windows of this process, found and closed from a thread of the watcher's
+// own (Wine shows them on its null display driver). Host: the stand-in's record of
+// OleCreatePropertyFrame, which returns at once as a dialog closed straight away.
+// Both see only dialogs whose pages exist: a property frame without a page cannot be cancelled.
+class DialogWatcher {
+ public:
+  DialogWatcher();
+  ~DialogWatcher();
+  DialogWatcher(const DialogWatcher&) = delete;
+  DialogWatcher& operator=(const DialogWatcher&) = delete;
+  // The captions (UTF-8) of the dialogs shown so far, in order.
+  std::vector<std::string> Captions();
+  // Their pages, in order; on Windows with what each page was given (on the host the frame
+  // keeps nothing it was given).
+  std::vector<ShownPage> Pages();
+
+ private:
+  struct State;
+  State* state_;
 };
 
 // Every row of the capability list of a device.

@@ -35,6 +35,12 @@ FILE* OpenDailyLogFile(DailyLogKind kind);
 void WriteDailyLogLine(FILE* stream, const char* function, int32_t line, const char* format, ...)
     Q17_DAILY_LOG_FORMAT(4, 5);
 
+// An HRESULT (or any 32-bit code) as the argument of a "%p": the line then shows its 32 bits
+// whatever the width of a pointer, as the 32-bit library prints them.
+inline const void* DailyLogCode(int32_t code) {
+  return reinterpret_cast<const void*>(static_cast<uintptr_t>(static_cast<uint32_t>(code)));
+}
+
 // Closes a stream from OpenDailyLogFile; null is allowed.
 void CloseDailyLogFile(FILE* stream);
 

@@ -36,11 +36,6 @@ constexpr int64_t kUnitsPerSecond = 10000000;
 // What WideCharToMultiByte leaves as the last error for a buffer too small.
 constexpr DWORD kInsufficientBuffer = 122;
 
-// An HRESULT for a "%p" of the daily log: its 32 bits whatever the width of a pointer.
-const void* LogHr(HRESULT hr) {
-  return reinterpret_cast<const void*>(static_cast<uintptr_t>(static_cast<uint32_t>(hr)));
-}
-
 // A VARIANT cleared on every path.
 class ScopedVariant {
  public:
@@ -162,7 +157,7 @@ DeviceInfoDS::DeviceInfoDS()
       WriteDailyLogLine(_dsLogFile, "DeviceInfoDS", 145,
                         "[Q17Device]::DeviceInfoDS:CoInitializeEx(NULL, COINIT_APARTMENTTHREADED). => "
                         "RPC_E_CHANGED_MODE, hr=%p\n",
-                        LogHr(hr));
+                        DailyLogCode(hr));
     }
   }
   WriteDailyLogLine(_dsLogFile, "DeviceInfoDS", 149, "[Q17Device]::DeviceInfoDS: end.\n");
@@ -202,7 +197,7 @@ int32_t DeviceInfoDS::Init() {
     DiagnosticAt(Info, kSource, 192, "Failed to create CLSID_SystemDeviceEnum, error 0x",
                  HexString(static_cast<uint32_t>(hr)));
     WriteDailyLogLine(_dsLogFile, "Init", 192, "[Q17Device]::Init: Failed to create CLSID_SystemDeviceEnum, hr=%p.\n",
-                      LogHr(hr));
+                      DailyLogCode(hr));
     return -1;
   }
   WriteDailyLogLine(_dsLogFile, "Init", 195, "[Q17Device]::Init: end.\n");
@@ -247,7 +242,7 @@ int32_t DeviceInfoDS::GetDeviceInfo(uint32_t deviceIndex, char* deviceNameUTF8, 
     WriteDailyLogLine(_dsLogFile, "GetDeviceInfo", 236,
                       "[Q17Device]::GetDeviceInfo: Failed to enumerate CLSID_SystemDeviceEnum. hr=%p. No webcam "
                       "exist?\n",
-                      LogHr(hr));
+                      DailyLogCode(hr));
     return 0;
   }
 
@@ -274,7 +269,7 @@ int32_t DeviceInfoDS::GetDeviceInfo(uint32_t deviceIndex, char* deviceNameUTF8, 
           DiagnosticAt(Info, kSource, 272, "Failed to convert device name to UTF8, ", "error = ", error);
           WriteDailyLogLine(_dsLogFile, "GetDeviceInfo", 272,
                             "[Q17Device]::GetDeviceInfo: Failed to convert device name to UTF8. hr=%p.\n",
-                            LogHr(static_cast<HRESULT>(error)));
+                            DailyLogCode(static_cast<HRESULT>(error)));
           return -1;
         }
       }
@@ -287,7 +282,7 @@ int32_t DeviceInfoDS::GetDeviceInfo(uint32_t deviceIndex, char* deviceNameUTF8, 
             DiagnosticAt(Info, kSource, 300, "Failed to convert device ", "name to UTF8, error = ", error);
             WriteDailyLogLine(_dsLogFile, "GetDeviceInfo", 300,
                               "[Q17Device]::GetDeviceInfo: Failed to convert device name to UTF8. hr=%p.\n",
-                              LogHr(static_cast<HRESULT>(error)));
+                              DailyLogCode(static_cast<HRESULT>(error)));
             return -1;
           }
           if (productIdWanted) GetProductId(deviceUniqueIdUTF8, productIdUTF8, productIdLength);
@@ -298,7 +293,7 @@ int32_t DeviceInfoDS::GetDeviceInfo(uint32_t deviceIndex, char* deviceNameUTF8, 
                        kInsufficientBuffer);
           WriteDailyLogLine(_dsLogFile, "GetDeviceInfo", 300,
                             "[Q17Device]::GetDeviceInfo: Failed to convert device name to UTF8. hr=%p.\n",
-                            LogHr(static_cast<HRESULT>(kInsufficientBuffer)));
+                            DailyLogCode(static_cast<HRESULT>(kInsufficientBuffer)));
           return -1;
         } else {
           if (nameBytes > 0) {
@@ -397,7 +392,7 @@ IBaseFilter* DeviceInfoDS::GetDeviceFilter(const char* deviceUniqueIdUTF8, char*
     DiagnosticAt(Info, kSource, 348, "Failed to enumerate CLSID_SystemDeviceEnum, error 0x",
                  HexString(static_cast<uint32_t>(hr)), ". No webcam exist?");
     WriteDailyLogLine(_dsLogFile, "GetDeviceFilter", 348,
-                      "[Q17Device]::GetDeviceFilter: Failed to enumerate CLSID_SystemDeviceEnum, hr=%p\n", LogHr(hr));
+                      "[Q17Device]::GetDeviceFilter: Failed to enumerate CLSID_SystemDeviceEnum, hr=%p\n", DailyLogCode(hr));
     return nullptr;
   }
 
@@ -427,7 +422,7 @@ IBaseFilter* DeviceInfoDS::GetDeviceFilter(const char* deviceUniqueIdUTF8, char*
       DiagnosticAt(Error, kSource, 391, "Failed to bind to the selected ", "capture device ", static_cast<int>(hr));
       WriteDailyLogLine(_dsLogFile, "GetDeviceFilter", 391,
                         "[Q17Device]::GetDeviceFilter: Failed to bind to the selected capture device, hr=%p\n",
-                        LogHr(hr));
+                        DailyLogCode(hr));
     }
     if (productIdUTF8 != nullptr && productIdLength != 0) {
       GetProductId(deviceUniqueIdUTF8, productIdUTF8, productIdLength);
@@ -474,7 +469,7 @@ int32_t DeviceInfoDS::CreateCapabilityMap(const char* deviceUniqueIdUTF8) {
     if (SUCCEEDED(hr) && external) {
       DiagnosticAt(Info, kSource, 750, "This is an external device");
       WriteDailyLogLine(_dsLogFile, "CreateCapabilityMap", 750,
-                        "[Q17Device]::CreateCapabilityMap: This is an external device, hr=%p.\n", LogHr(hr));
+                        "[Q17Device]::CreateCapabilityMap: This is an external device, hr=%p.\n", DailyLogCode(hr));
     }
   }
   ComPtr<IAMStreamConfig> streamConfig;
@@ -492,7 +487,7 @@ int32_t DeviceInfoDS::CreateCapabilityMap(const char* deviceUniqueIdUTF8) {
     DiagnosticAt(Info, kSource, 775, "IID_IAMVideoControl Interface NOT SUPPORTED");
     WriteDailyLogLine(_dsLogFile, "CreateCapabilityMap", 775,
                       "[Q17Device]::CreateCapabilityMap: IID_IAMVideoControl Interface NOT SUPPORTED error, hr=%p.\n",
-                      LogHr(frameRateListState));
+                      DailyLogCode(frameRateListState));
   } else if (!videoControl) {
     frameRateListState = E_NOINTERFACE;
   }
@@ -508,7 +503,7 @@ int32_t DeviceInfoDS::CreateCapabilityMap(const char* deviceUniqueIdUTF8) {
   if (FAILED(hr)) {
     DiagnosticAt(Info, kSource, 789, "Failed to GetNumberOfCapabilities");
     WriteDailyLogLine(_dsLogFile, "CreateCapabilityMap", 789,
-                      "[Q17Device]::CreateCapabilityMap: Failed to GetNumberOfCapabilities error, hr=%p.\n", LogHr(hr));
+                      "[Q17Device]::CreateCapabilityMap: Failed to GetNumberOfCapabilities error, hr=%p.\n", DailyLogCode(hr));
     return -1;
   }
   WriteDailyLogLine(_dsLogFile, "CreateCapabilityMap", 799,
@@ -549,7 +544,7 @@ int32_t DeviceInfoDS::CreateCapabilityMap(const char* deviceUniqueIdUTF8) {
       if (hr == S_OK) hr = E_POINTER;
       DiagnosticAt(Info, kSource, 851, "Failed to GetStreamCaps");
       WriteDailyLogLine(_dsLogFile, "CreateCapabilityMap", 851,
-                        "[Q17Device]::CreateCapabilityMap: Failed to GetStreamCaps error, hr=%p.\n", LogHr(hr));
+                        "[Q17Device]::CreateCapabilityMap: Failed to GetStreamCaps error, hr=%p.\n", DailyLogCode(hr));
       return -1;
     }
     if (!IsEqualGUID(mediaType->majortype, MEDIATYPE_Video) || !IsEqualGUID(mediaType->formattype, preferredFormat)) {
@@ -665,7 +660,7 @@ int32_t DeviceInfoDS::DisplayCaptureSettingsDialogBox(const char* deviceUniqueId
     WriteDailyLogLine(_dsLogFile, "DisplayCaptureSettingsDialogBox", 1074,
                       "[Q17Device]::DisplayCaptureSettingsDialogBox: QueryInterface(IID_ISpecifyPropertyPages, "
                       "(LPVOID*)&pPages) error. hr=%p \n",
-                      LogHr(hr));
+                      DailyLogCode(hr));
     return -1;
   }
   CAUUID pages = {0, nullptr};
@@ -673,7 +668,7 @@ int32_t DeviceInfoDS::DisplayCaptureSettingsDialogBox(const char* deviceUniqueId
   if (FAILED(hr)) {
     WriteDailyLogLine(_dsLogFile, "DisplayCaptureSettingsDialogBox", 1080,
                       "[Q17Device]::DisplayCaptureSettingsDialogBox: pPages->GetPages(&uuid) error. hr=%p \n",
-                      LogHr(hr));
+                      DailyLogCode(hr));
     return -1;
   }
 
@@ -724,7 +719,7 @@ int32_t DeviceInfoDS::CheckIfHasCrossbarBoxAndShow(const char* deviceUniqueIdUTF
     WriteDailyLogLine(_dsLogFile, "CheckIfHasCrossbarBoxAndShow", 1142,
                       "[Q17Device]::CheckIfHasCrossbarBoxAndShow: [CheckIfHasCrossbarBoxAndShow], Failed to "
                       "enumerate CLSID_SystemDeviceEnum, error. hr=%p \n",
-                      LogHr(hr));
+                      DailyLogCode(hr));
     return -1;
   }
   DiagnosticAt(Info, kSource, 1150, "CheckIfHasCrossbarBoxAndShow", ", ", deviceUniqueIdUTF8, ", bShow =",
@@ -749,13 +744,13 @@ int32_t DeviceInfoDS::CheckIfHasCrossbarBoxAndShow(const char* deviceUniqueIdUTF
       WriteDailyLogLine(_dsLogFile, "CheckIfHasCrossbarBoxAndShow", 1166,
                         "[Q17Device]::CheckIfHasCrossbarBoxAndShow: CoCreateInstance CLSID_CaptureGraphBuilder2 "
                         "error, hr=%p \n",
-                        LogHr(created));
+                        DailyLogCode(created));
       hr = created;
       result = -1;
     } else if (FAILED(graphCreated)) {
       WriteDailyLogLine(_dsLogFile, "CheckIfHasCrossbarBoxAndShow", 1176,
                         "[Q17Device]::CheckIfHasCrossbarBoxAndShow: CoCreateInstance CLSID_FilterGraph error, hr=%p \n",
-                        LogHr(graphCreated));
+                        DailyLogCode(graphCreated));
       hr = graphCreated;
       result = -2;
     } else {
@@ -767,7 +762,7 @@ int32_t DeviceInfoDS::CheckIfHasCrossbarBoxAndShow(const char* deviceUniqueIdUTF
         if (FAILED(hr) || !bag) {
           WriteDailyLogLine(_dsLogFile, "CheckIfHasCrossbarBoxAndShow", 1188,
                             "[Q17Device]::CheckIfHasCrossbarBoxAndShow: pMoniker->BindToStorage error, hr=%p \n",
-                            LogHr(hr));
+                            DailyLogCode(hr));
           continue;
         }
         char path[kPropertyBufferBytes];
@@ -831,7 +826,7 @@ int32_t DeviceInfoDS::CheckIfHasCrossbarBoxAndShow(const char* deviceUniqueIdUTF
     DiagnosticAt(Info, kSource, 1273, "CheckIfHasCrossbarBoxAndShow end, hr[", static_cast<int>(hr), "], ret[",
                  result, "].");
     WriteDailyLogLine(_dsLogFile, "CheckIfHasCrossbarBoxAndShow", 1273,
-                      "[Q17Device]::CheckIfHasCrossbarBoxAndShow: end. hr=%p, ret[%d] \n", LogHr(hr), result);
+                      "[Q17Device]::CheckIfHasCrossbarBoxAndShow: end. hr=%p, ret[%d] \n", DailyLogCode(hr), result);
   }
   WriteDailyLogLine(_dsLogFile, "CheckIfHasCrossbarBoxAndShow", 1281,
                     "[Q17Device]::CheckIfHasCrossbarBoxAndShow: release end. uuid=%s \n", deviceUniqueIdUTF8);

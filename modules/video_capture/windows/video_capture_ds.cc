@@ -52,11 +52,6 @@ static_assert(std::is_standard_layout<ComPtr<IBaseFilter>>::value &&
                   sizeof(ComPtr<IBaseFilter>) == sizeof(IBaseFilter*),
               "ComPtr must be exactly one interface pointer");
 
-// An HRESULT for a "%p" of the daily log, which prints its 32 bits.
-const void* AsLogPointer(HRESULT hr) {
-  return reinterpret_cast<const void*>(static_cast<uintptr_t>(static_cast<uint32_t>(hr)));
-}
-
 bool Holds(const char* text, const char* part) { return strstr(text, part) != nullptr; }
 
 bool HoldsNoHighDefinitionDevice(const char* deviceId) {
@@ -150,7 +145,7 @@ int32_t VideoCaptureDS::Init(const char* deviceUniqueIdUTF8) {
   if (FAILED(hr)) {
     DiagnosticAt(Info, kSourceFile, 162, "Failed to create graph builder.");
     WriteDailyLogLine(_dsLogFile, "Init", 162, "[Q17Capture]::Init: Failed to create graph builder. hr=%p\n",
-                      AsLogPointer(hr));
+                      DailyLogCode(hr));
     return -3;
   }
   WriteDailyLogLine(_dsLogFile, "Init", 167,
@@ -160,7 +155,7 @@ int32_t VideoCaptureDS::Init(const char* deviceUniqueIdUTF8) {
   if (FAILED(hr)) {
     DiagnosticAt(Info, kSourceFile, 175, "Failed to create media control builder.");
     WriteDailyLogLine(_dsLogFile, "Init", 175,
-                      "[Q17Capture]::Init: Failed to create media control builder. hr=%p\n", AsLogPointer(hr));
+                      "[Q17Capture]::Init: Failed to create media control builder. hr=%p\n", DailyLogCode(hr));
     return -4;
   }
   WriteDailyLogLine(_dsLogFile, "Init", 181,
@@ -172,7 +167,7 @@ int32_t VideoCaptureDS::Init(const char* deviceUniqueIdUTF8) {
     DiagnosticAt(Info, kSourceFile, 189, "Failed to add the capture device to the graph.");
     WriteDailyLogLine(_dsLogFile, "Init", 189,
                       "[Q17Capture]::Init: Failed to add the capture device to the graph. hr=%p\n",
-                      AsLogPointer(hr));
+                      DailyLogCode(hr));
     return -5;
   }
   WriteDailyLogLine(_dsLogFile, "Init", 194,
@@ -193,7 +188,7 @@ int32_t VideoCaptureDS::Init(const char* deviceUniqueIdUTF8) {
   if (FAILED(hr)) {
     DiagnosticAt(Info, kSourceFile, 216, "Failed to add the send filter to the graph.");
     WriteDailyLogLine(_dsLogFile, "Init", 216,
-                      "[Q17Capture]::Init: Failed to add the send filter to the graph. hr=%p\n", AsLogPointer(hr));
+                      "[Q17Capture]::Init: Failed to add the send filter to the graph. hr=%p\n", DailyLogCode(hr));
     return -7;
   }
   WriteDailyLogLine(_dsLogFile, "Init", 221,
@@ -220,7 +215,7 @@ int32_t VideoCaptureDS::Init(const char* deviceUniqueIdUTF8) {
     DiagnosticAt(Info, kSourceFile, 255, "Camera occupied.");
     WriteDailyLogLine(_dsLogFile, "Init", 255,
                       "[Q17Capture]::StartCapture: Failed to start the Capture .Camera occupied . hr=%p\n",
-                      AsLogPointer(hr));
+                      DailyLogCode(hr));
     _supportHD = false;
     return CameraOccupied;
   }
@@ -228,7 +223,7 @@ int32_t VideoCaptureDS::Init(const char* deviceUniqueIdUTF8) {
     DiagnosticAt(Info, kSourceFile, 266, "Failed to Pause the Capture device. Is it already occupied? ", hr);
     WriteDailyLogLine(_dsLogFile, "Init", 266,
                       "[Q17Capture]::Init: Failed to Pause the Capture device. Is it already occupied. hr=%p\n",
-                      AsLogPointer(hr));
+                      DailyLogCode(hr));
     return -10;
   }
   DiagnosticAt(Info, kSourceFile, 272, "Capture device '", deviceUniqueIdUTF8, "' initialized.");
@@ -265,13 +260,13 @@ int32_t VideoCaptureDS::StartCapture(const VideoCaptureCapability& capability) {
     DiagnosticAt(Info, kSourceFile, 302, "Camera occupied.");
     WriteDailyLogLine(_dsLogFile, "StartCapture", 302,
                       "[Q17Capture]::StartCapture: Failed to start the Capture .Camera occupied . hr=%p\n",
-                      AsLogPointer(hr));
+                      DailyLogCode(hr));
     return CameraOccupied;
   }
   if (FAILED(hr)) {
     DiagnosticAt(Info, kSourceFile, 316, "Failed to run the Capture device.");
     WriteDailyLogLine(_dsLogFile, "StartCapture", 316,
-                      "[Q17Capture]::StartCapture: Failed to run the Capture device. hr=%p\n", AsLogPointer(hr));
+                      "[Q17Capture]::StartCapture: Failed to run the Capture device. hr=%p\n", DailyLogCode(hr));
     _supportHD = false;
     return -7;
   }
@@ -289,7 +284,7 @@ int32_t VideoCaptureDS::StopCapture() {
   if (FAILED(hr)) {
     DiagnosticAt(Info, kSourceFile, 337, "Failed to stop the capture graph. ", hr);
     WriteDailyLogLine(_dsLogFile, "StopCapture", 337,
-                      "[Q17Capture]:StopCapture: Failed to stop the capture graph. hr=%p \n", AsLogPointer(hr));
+                      "[Q17Capture]:StopCapture: Failed to stop the capture graph. hr=%p \n", DailyLogCode(hr));
     return -8;
   }
   WriteDailyLogLine(_dsLogFile, "StopCapture", 341, "[Q17Capture]::StopCapture: end. uuid = %s\n", _deviceId);
@@ -305,7 +300,7 @@ bool VideoCaptureDS::CaptureStarted() {
     DiagnosticAt(Info, kSourceFile, 355, "Failed to get the CaptureStarted status");
     WriteDailyLogLine(_dsLogFile, "CaptureStarted", 355,
                       "[Q17Capture]:CaptureStarted: Failed to get the CaptureStarted status. hr=%p \n",
-                      AsLogPointer(hr));
+                      DailyLogCode(hr));
   }
   const bool running = state == State_Running;
   DiagnosticAt(Info, kSourceFile, 359, "CaptureStarted ", state);
@@ -477,7 +472,7 @@ int32_t VideoCaptureDS::SetCameraOutput(const VideoCaptureCapability& requestedC
     DiagnosticAt(Info, kSourceFile, 569, "Can't get the Capture format settings.");
     WriteDailyLogLine(_dsLogFile, "SetCameraOutput", 569,
                       "[Q17Capture]::SetCameraOutput: Can't get the Capture format settings. hr=%p \n",
-                      AsLogPointer(hr));
+                      DailyLogCode(hr));
     return -16;
   }
 
@@ -486,14 +481,14 @@ int32_t VideoCaptureDS::SetCameraOutput(const VideoCaptureCapability& requestedC
   hr = streamConfig->GetStreamCaps(windowsCapability.streamCapsIndex, &pmt, streamCaps);
   WriteDailyLogLine(_dsLogFile, "SetCameraOutput", 588,
                     "[Q17Capture]::SetCameraOutput: streamConfig->GetStreamCaps(capability). hr=%p\n",
-                    AsLogPointer(hr));
+                    DailyLogCode(hr));
   if (hr != S_OK) {
     // A type handed out with another answer is still the caller's to free.
     ReleaseMediaType(pmt);
     pmt = nullptr;
     hr = streamConfig->GetFormat(&pmt);
     WriteDailyLogLine(_dsLogFile, "SetCameraOutput", 594,
-                      "[Q17Capture]::SetCameraOutput: streamConfig->GetFormat(pmt). hr=%p\n", AsLogPointer(hr));
+                      "[Q17Capture]::SetCameraOutput: streamConfig->GetFormat(pmt). hr=%p\n", DailyLogCode(hr));
   }
 
   bool throughDvDecoder = false;
@@ -511,11 +506,11 @@ int32_t VideoCaptureDS::SetCameraOutput(const VideoCaptureCapability& requestedC
       sink_filter_->SetRequestedCapability(matched);
       WriteDailyLogLine(_dsLogFile, "SetCameraOutput", 616,
                         "[Q17Capture]::SetCameraOutput: sink_filter_->SetRequestedCapability(capability). hr=%p\n",
-                        AsLogPointer(0));
+                        DailyLogCode(0));
       const HRESULT setFormat = streamConfig->SetFormat(pmt);
       WriteDailyLogLine(_dsLogFile, "SetCameraOutput", 622,
                         "[Q17Capture]::SetCameraOutput: streamConfig->SetFormat(pmt). hr=%p\n",
-                        AsLogPointer(setFormat));
+                        DailyLogCode(setFormat));
       throughDvDecoder = IsDvSubtype(pmt->subtype);
     }
   }
@@ -526,7 +521,7 @@ int32_t VideoCaptureDS::SetCameraOutput(const VideoCaptureCapability& requestedC
     DiagnosticAt(Info, kSourceFile, 636, "Failed to set capture device output format");
     WriteDailyLogLine(_dsLogFile, "SetCameraOutput", 636,
                       "[Q17Capture]::SetCameraOutput: Failed to set capture device output format. hr=%p\n",
-                      AsLogPointer(hr));
+                      DailyLogCode(hr));
     return -17;
   }
 
@@ -538,7 +533,7 @@ int32_t VideoCaptureDS::SetCameraOutput(const VideoCaptureCapability& requestedC
     DiagnosticAt(Info, kSourceFile, 650, "Failed to connect the Capture graph ", connected);
     WriteDailyLogLine(_dsLogFile, "SetCameraOutput", 650,
                       "[Q17Capture]::SetCameraOutput: Failed to connect the Capture graph. hr=%p \n",
-                      AsLogPointer(connected));
+                      DailyLogCode(connected));
     return -18;
   }
   WriteDailyLogLine(_dsLogFile, "SetCameraOutput", 655, "[Q17Capture]::SetCameraOutput: end. uuid = %s\n",
@@ -592,7 +587,7 @@ int32_t VideoCaptureDS::ConnectDVCamera() {
     if (hr != S_OK) {
       DiagnosticAt(Info, kSourceFile, 716, "Failed to create the dv decoder: ", hr);
       WriteDailyLogLine(_dsLogFile, "ConnectDVCamera", 716,
-                        "[Q17Capture]::DisconnectGraph: Failed to create the dv decoder. hr=%p\n ", AsLogPointer(hr));
+                        "[Q17Capture]::DisconnectGraph: Failed to create the dv decoder. hr=%p\n ", DailyLogCode(hr));
       return hr;
     }
     hr = _graphBuilder->AddFilter(_dvFilter.Get(), DV_DECODER_FILTER_NAME);
@@ -600,7 +595,7 @@ int32_t VideoCaptureDS::ConnectDVCamera() {
       DiagnosticAt(Info, kSourceFile, 725, "Failed to add the dv decoder to the graph: ", hr);
       WriteDailyLogLine(_dsLogFile, "ConnectDVCamera", 725,
                         "[Q17Capture]::DisconnectGraph: Failed to add the dv decoder to the graph. hr=%p\n ",
-                        AsLogPointer(hr));
+                        DailyLogCode(hr));
       return hr;
     }
     _inputDvPin = ComPtr<IPin>::Adopt(GetInputPin(_dvFilter.Get()));
@@ -624,7 +619,7 @@ int32_t VideoCaptureDS::ConnectDVCamera() {
     DiagnosticAt(Info, kSourceFile, 752, "Failed to connect capture device to the dv devoder: ", hr);
     WriteDailyLogLine(_dsLogFile, "ConnectDVCamera", 752,
                       "[Q17Capture]::DisconnectGraph: Failed to connect capture device to the dv devoder. hr=%p\n ",
-                      AsLogPointer(hr));
+                      DailyLogCode(hr));
     return hr;
   }
   hr = _graphBuilder->ConnectDirect(_outputDvPin.Get(), _inputSendPin.Get(), nullptr);
@@ -636,7 +631,7 @@ int32_t VideoCaptureDS::ConnectDVCamera() {
     DiagnosticAt(Info, kSourceFile, 769, "Failed to connect capture device to the send graph: ", hr);
     WriteDailyLogLine(_dsLogFile, "ConnectDVCamera", 769,
                       "[Q17Capture]::DisconnectGraph: Failed to connect capture device to the send graph. hr=%p\n ",
-                      AsLogPointer(hr));
+                      DailyLogCode(hr));
   }
   WriteDailyLogLine(_dsLogFile, "ConnectDVCamera", 773, "[Q17Capture]::ConnectDVCamera: end. uuid = %s\n",
                     _deviceId);

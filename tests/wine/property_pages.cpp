@@ -89,32 +89,14 @@ class Page final : public IPropertyPage {
   const GUID id_;
 };
 
-template <const GUID* id>
-HRESULT CreatePage(REFIID riid, void** object) {
-  return q17sim::CreateAs<Page>(riid, object, *id);
-}
-
 }  // namespace
 
-HRESULT RegisterPropertyPages(std::vector<DWORD>* cookies) {
-  static constexpr GUID kSettings = q17sim::kSettingsPage;
-  static constexpr GUID kFormat = q17sim::kFormatPage;
-  static constexpr GUID kCrossbar = q17sim::kCrossbarPage;
-  const struct {
-    const GUID& id;
-    HRESULT (*create)(REFIID, void**);
-  } pages[] = {{kSettings, CreatePage<&kSettings>}, {kFormat, CreatePage<&kFormat>}, {kCrossbar, CreatePage<&kCrossbar>}};
-  for (const auto& page : pages) {
-    IClassFactory* factory = nullptr;
-    HRESULT hr = q17sim::CreateClassFactory(page.create, &factory);
-    if (FAILED(hr)) return hr;
-    DWORD cookie = 0;
-    hr = CoRegisterClassObject(page.id, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-    factory->Release();
-    if (FAILED(hr)) return hr;
-    cookies->push_back(cookie);
-  }
-  return S_OK;
+HRESULT CreateSettingsPage(REFIID riid, void** object) {
+  return q17sim::CreateAs<Page>(riid, object, q17sim::kSettingsPage);
+}
+HRESULT CreateFormatPage(REFIID riid, void** object) { return q17sim::CreateAs<Page>(riid, object, q17sim::kFormatPage); }
+HRESULT CreateCrossbarPage(REFIID riid, void** object) {
+  return q17sim::CreateAs<Page>(riid, object, q17sim::kCrossbarPage);
 }
 
 std::vector<ShownPage> ShownPages() {

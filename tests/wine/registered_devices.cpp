@@ -36,6 +36,13 @@ std::wstring GuidText(const GUID& id) {
   return text;
 }
 
+HRESULT Fail(std::string* error, const std::string& what, HRESULT hr) {
+  char text[160];
+  std::snprintf(text, sizeof(text), "%s failed: 0x%08lX", what.c_str(), static_cast<unsigned long>(hr));
+  *error = text;
+  return hr;
+}
+
 HRESULT WriteString(IPropertyBag* bag, const wchar_t* name, const std::string& value) {
   VARIANT variant;
   VariantInit(&variant);
@@ -52,56 +59,14 @@ std::wstring InstanceName(const q17sim::DeviceDescription& device, size_t index)
   return Wide(prefix + device.key);
 }
 
-HRESULT RegisterClass(REFCLSID id, HRESULT (*create)(REFIID, void**), std::vector<DWORD>* cookies) {
-  IClassFactory* factory = nullptr;
-  HRESULT hr = q17sim::CreateClassFactory(create, &factory);
-  if (FAILED(hr)) return hr;
-  DWORD cookie = 0;
-  hr = CoRegisterClassObject(id, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
-  factory->Release();
-  if (SUCCEEDED(hr)) cookies->push_back(cookie);
-  return hr;
-}
-
 // The registry key under which a device of the category is kept (below HKEY_CLASSES_ROOT).
 std::wstring InstanceKey(const std::wstring& instance) {
   return L"CLSID\\" + GuidText(CLSID_VideoInputDeviceCategory) + L"\\Instance\\" + instance;
 }
 
-}  // namespace
-
-HRESULT RegisteredDevices::Fail(const std::string& what, HRESULT hr) {
-  char text[160];
-  std::snprintf(text, sizeof(text), "%s failed: 0x%08lX", what.c_str(), static_cast<unsigned long>(hr));
-  error_ = text;
-  return hr;
-}
-
-HRESULT RegisteredDevices::Register(const std::vector<q17sim::DeviceDescription>& devices) {
-  Unregister();
-  q17sim::InstallDevices(devices);
-  HRESULT hr = RegisterClass(q17sim::kSimulatedCaptureFilterClass, q17sim::CreateCaptureFilter, &class_cookies_);
-  if (FAILED(hr)) return Fail("CoRegisterClassObject(simulated capture filter)", hr);
-  // The system has no DV decoder of its own (Wine): the simulated one stands in for it.
-  hr = RegisterClass(CLSID_DVVideoCodec, q17_platform::CreateDvDecoder, &class_cookies_);
-  if (FAILED(hr)) return Fail("CoRegisterClassObject(DV decoder)", hr);
-  hr = RegisterPropertyPages(&class_cookies_);
-  if (FAILED(hr)) return Fail("CoRegisterClassObject(property pages)", hr);
-
-  Held<IFilterMapper2> mapper;
-  hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2, mapper.out());
-  if (FAILED(hr)) return Fail("CoCreateInstance(CLSID_FilterMapper2)", hr);
-  for (size_t i = 0; i < devices.size(); ++i) {
-    hr = RegisterDevice(mapper.p, devices[i], i);
-    if (FAILED(hr)) return hr;
-  }
-  return S_OK;
-}
-
-HRESULT RegisteredDevices::RegisterDevice(IFilterMapper2* mapper, const q17sim::DeviceDescription& device,
-                                          size_t index) {
+HRESULT RegisterDevice(IFilterMapper2* mapper, const q17sim::DeviceDescription& device, size_t index,
+                       std::string* error) {
   const std::wstring instance = InstanceName(device, index);
-  // A run that was killed leaves its registration behind; start from none.
   mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, instance.c_str(), q17sim::kSimulatedCaptureFilterClass);
 
   REGFILTER2 filter = {};
@@ -113,13 +78,12 @@ HRESULT RegisteredDevices::RegisterDevice(IFilterMapper2* mapper, const q17sim::
   Held<IMoniker> moniker;
   HRESULT hr = mapper->RegisterFilter(q17sim::kSimulatedCaptureFilterClass, name.c_str(), &moniker.p,
                                       &CLSID_VideoInputDeviceCategory, instance.c_str(), &filter);
-  if (FAILED(hr)) return Fail("RegisterFilter(" + device.key + ")", hr);
-  instances_.push_back(instance);
-  if (moniker.p == nullptr) return Fail("RegisterFilter(" + device.key + ") moniker", E_POINTER);
+  if (FAILED(hr)) return Fail(error, "RegisterFilter(" + device.key + ")", hr);
+  if (moniker.p == nullptr) return Fail(error, "RegisterFilter(" + device.key + ") moniker", E_POINTER);
 
   Held<IPropertyBag> bag;
   hr = moniker.p->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.out());
-  if (FAILED(hr)) return Fail("BindToStorage(" + device.key + ")", hr);
+  if (FAILED(hr)) return Fail(error, "BindToStorage(" + device.key + ")", hr);
   const struct {
     const wchar_t* name;
     const std::optional<std::string>& value;
@@ -129,10 +93,10 @@ HRESULT RegisteredDevices::RegisterDevice(IFilterMapper2* mapper, const q17sim::
   for (const auto& property : properties) {
     if (!property.value) continue;
     hr = WriteString(bag.p, property.name, *property.value);
-    if (FAILED(hr)) return Fail("IPropertyBag::Write(" + device.key + ")", hr);
+    if (FAILED(hr)) return Fail(error, "IPropertyBag::Write(" + device.key + ")", hr);
   }
   hr = WriteString(bag.p, Q17_SIM_WIDE(Q17_SIM_DEVICE_KEY_PROPERTY), device.key);
-  if (FAILED(hr)) return Fail("IPropertyBag::Write(" + device.key + " key)", hr);
+  if (FAILED(hr)) return Fail(error, "IPropertyBag::Write(" + device.key + " key)", hr);
   if (!device.friendly_name) {
     // RegisterFilter always writes the name it was given; a nameless device has none.
     HKEY key = nullptr;
@@ -141,23 +105,70 @@ HRESULT RegisteredDevices::RegisterDevice(IFilterMapper2* mapper, const q17sim::
       status = RegDeleteValueW(key, L"FriendlyName");
       RegCloseKey(key);
     }
-    if (status != ERROR_SUCCESS) return Fail("RegDeleteValueW(" + device.key + " FriendlyName)", HRESULT_FROM_WIN32(status));
+    if (status != ERROR_SUCCESS) {
+      return Fail(error, "RegDeleteValueW(" + device.key + " FriendlyName)", HRESULT_FROM_WIN32(status));
+    }
   }
   return S_OK;
 }
 
-void RegisteredDevices::Unregister() {
-  if (!instances_.empty()) {
-    Held<IFilterMapper2> mapper;
-    if (SUCCEEDED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                   mapper.out()))) {
-      for (const std::wstring& instance : instances_) {
-        mapper.p->UnregisterFilter(&CLSID_VideoInputDeviceCategory, instance.c_str(),
-                                   q17sim::kSimulatedCaptureFilterClass);
-      }
-    }
-    instances_.clear();
+}  // namespace
+
+const std::vector<SimulatedClass>& SimulatedClasses() {
+  static const std::vector<SimulatedClass> classes = {
+      {&q17sim::kSimulatedCaptureFilterClass, q17sim::CreateCaptureFilter},
+      // The system has no DV decoder of its own (Wine): the simulated one stands in for it.
+      {&CLSID_DVVideoCodec, q17_platform::CreateDvDecoder},
+      {&q17sim::kSettingsPage, CreateSettingsPage},
+      {&q17sim::kFormatPage, CreateFormatPage},
+      {&q17sim::kCrossbarPage, CreateCrossbarPage},
+  };
+  return classes;
+}
+
+HRESULT RegisterDeviceEntries(const std::vector<q17sim::DeviceDescription>& devices, std::string* error) {
+  Held<IFilterMapper2> mapper;
+  HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2, mapper.out());
+  if (FAILED(hr)) return Fail(error, "CoCreateInstance(CLSID_FilterMapper2)", hr);
+  for (size_t i = 0; i < devices.size(); ++i) {
+    hr = RegisterDevice(mapper.p, devices[i], i, error);
+    if (FAILED(hr)) return hr;
   }
+  return S_OK;
+}
+
+void UnregisterDeviceEntries(const std::vector<q17sim::DeviceDescription>& devices) {
+  Held<IFilterMapper2> mapper;
+  if (FAILED(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2, mapper.out()))) {
+    return;
+  }
+  for (size_t i = 0; i < devices.size(); ++i) {
+    mapper.p->UnregisterFilter(&CLSID_VideoInputDeviceCategory, InstanceName(devices[i], i).c_str(),
+                               q17sim::kSimulatedCaptureFilterClass);
+  }
+}
+
+HRESULT RegisteredDevices::Register(const std::vector<q17sim::DeviceDescription>& devices) {
+  Unregister();
+  q17sim::InstallDevices(devices);
+  for (const SimulatedClass& simulated : SimulatedClasses()) {
+    IClassFactory* factory = nullptr;
+    HRESULT hr = q17sim::CreateClassFactory(simulated.create, &factory);
+    DWORD cookie = 0;
+    if (SUCCEEDED(hr)) {
+      hr = CoRegisterClassObject(*simulated.id, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+      factory->Release();
+    }
+    if (FAILED(hr)) return Fail(&error_, "CoRegisterClassObject(" + q17sim::NarrowToUtf8(GuidText(*simulated.id).c_str()) + ")", hr);
+    class_cookies_.push_back(cookie);
+  }
+  registered_ = devices;
+  return RegisterDeviceEntries(devices, &error_);
+}
+
+void RegisteredDevices::Unregister() {
+  if (!registered_.empty()) UnregisterDeviceEntries(registered_);
+  registered_.clear();
   for (DWORD cookie : class_cookies_) CoRevokeClassObject(cookie);
   class_cookies_.clear();
 }
@@ -166,13 +177,13 @@ void RegisteredDevices::Unregister() {
 
 HRESULT RegisteredDevices::Register(const std::vector<q17sim::DeviceDescription>& devices) {
   q17sim::InstallDevices(devices);
-  instances_.assign(1, L"installed");
+  registered_ = devices;
   return S_OK;
 }
 
 void RegisteredDevices::Unregister() {
-  if (!instances_.empty()) q17sim::RestoreDefaultDevices();
-  instances_.clear();
+  if (!registered_.empty()) q17sim::RestoreDefaultDevices();
+  registered_.clear();
 }
 
 #endif

@@ -18,6 +18,7 @@
 #include "api/video/i420_frame_buffer.h"
 #include "base/reference_counted.h"
 #include "libyuv/convert.h"
+#include "median_reporter.h"
 #include "modules/video_capture/video_capture_impl.h"
 
 namespace q17 {
@@ -112,21 +113,6 @@ void RunBare(benchmark::State& state, Case* c) {
   }
 }
 
-// Keeps the median of each benchmark and prints the ratio table after the runs.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        std::string name = run.run_name.function_name;
-        medians[name] = run.GetAdjustedRealTime();  // in the run's time unit (microseconds)
-      }
-    }
-  }
-  std::map<std::string, double> medians;
-};
-
 }  // namespace
 }  // namespace q17
 
@@ -165,7 +151,7 @@ int main(int argc, char** argv) {
   }
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  q17_bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   printf("\n%-30s %12s %12s %12s %8s %8s\n", "case (median, us)", "bare", "intake", "logged", "ratio", "logged");

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libyuv-dev libjpeg62-turbo-dev libturbojpeg0-dev
   g++-mingw-w64-i686 mingw-w64-common nasm
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

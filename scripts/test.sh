@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the host build under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the concurrency tests under ThreadSanitizer as well, the i686 Windows DLL (compile and link) and
+# the concurrency tests under ThreadSanitizer as well, the fuzz targets over their corpus and for
+# a fixed time each, the i686 Windows DLL (compile and link) and
 # the Windows test programs under Wine.
 # Installs what the machine is missing first. Exits non-zero on any failure.
 set -euo pipefail
@@ -22,6 +23,12 @@ echo "== host, ThreadSanitizer (concurrency tests)"
 cmake --preset host-tsan >/dev/null
 cmake --build --preset host-tsan -j "$jobs"
 ctest --preset host-tsan -j "$jobs"
+
+echo "== host, libFuzzer targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz
+./scripts/run_fuzzers.sh build/fuzz 25
 
 echo "== i686 Windows"
 cmake --preset windows-i686 >/dev/null

@@ -216,11 +216,15 @@ int32_t VideoCaptureImpl::IncomingFrame(uint8_t* videoFrame, size_t videoFrameLe
   const int32_t targetHeight = swapSides ? width : absHeight;
 
   // An out-of-range motion-JPEG size never reaches the decoder: rejected as not convertible.
+  // So is packed 4:2:2 of an odd width: the converter reads its rows at the even width, one
+  // pixel pair further than the length checked above holds.
+  const bool packed422 = type == VideoType::YUY2 || type == VideoType::UYVY;
   int conversionResult = -1;
   RefPtr<I420FrameBuffer> buffer;
-  if (sizeInRange) {
-    buffer = CreateI420FrameBuffer(targetWidth, targetHeight, targetWidth, (targetWidth + 1) / 2,
-                                   (targetWidth + 1) / 2);
+  if (sizeInRange && !(packed422 && (width & 1) != 0)) {
+    // In 64 bits: an empty picture may still be declared at the widest 32-bit width.
+    const int32_t chromaStride = static_cast<int32_t>((int64_t{targetWidth} + 1) / 2);
+    buffer = CreateI420FrameBuffer(targetWidth, targetHeight, targetWidth, chromaStride, chromaStride);
     conversionResult = libyuv::ConvertToI420(
         videoFrame, videoFrameLength, buffer->MutableYPlane(), buffer->YStride(),
         buffer->MutableUPlane(), buffer->UStride(), buffer->MutableVPlane(), buffer->VStride(), 0, 0,

@@ -155,6 +155,20 @@ TEST_F(CaptureScenario, AnOccupiedDeviceOpensAndReportsItselfWhenStarted) {
   EXPECT_EQ(0, receiver.Count());
 }
 
+TEST_F(CaptureScenario, DestroyingARunningCaptureStopsIt) {
+  const DeviceDescription device = OneModeDevice("running", PixelFormat::YUY2, 320, 240);
+  UseDevices({device});
+  FrameReceiver receiver(1);
+  ASSERT_NO_FATAL_FAILURE(Open(device, &receiver));
+  ASSERT_EQ(0, capture_->StartCapture({320, 240, 30, VideoType::YUY2, false}));
+  EXPECT_TRUE(receiver.WaitForFrames(3, 10000));
+  DestroyVideoCaptureOBJ(&capture_);
+  EXPECT_EQ(nullptr, capture_);
+  const long long destroyed_at = receiver.Count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(destroyed_at, receiver.Count()) << "frames after the capture was destroyed";
+}
+
 // Listed among the device's modes, but the library's sink takes neither: a device with nothing
 // else cannot be opened.
 TEST_F(CaptureScenario, ModesTheSinkRefusesOpenNothing) {

@@ -27,6 +27,7 @@
 #include "modules/video_capture/windows/com_ptr.h"
 #include "modules/video_capture/windows/sink_filter_ds.h"
 #include "modules/video_capture/windows/sink_input_pin.h"
+#include "q17_testing/dshow_control.h"
 #include "sink_test_support.h"
 
 namespace {
@@ -131,42 +132,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(capability.type == VideoType::RGB24 || capability.height >= 0);
   }
 
-  // The same type through the pin.
-  NullCapture capture;
-  ComPtr<q17::SinkFilter> filter = q17_sink_test::NewSinkFilter(&capture);
-  ComPtr<IPin> pin = q17_sink_test::SinkPinOf(filter.Get());
-  Check(static_cast<bool>(pin));
-  Check(pin->QueryAccept(type.get()) == (translatable ? S_OK : S_FALSE));
+  // The same type through the pin, which gives back every block of task memory it takes.
+  const long taskBlocks = q17_testing::TaskMemoryLiveBlocks();
+  {
+    NullCapture capture;
+    ComPtr<q17::SinkFilter> filter = q17_sink_test::NewSinkFilter(&capture);
+    ComPtr<IPin> pin = q17_sink_test::SinkPinOf(filter.Get());
+    Check(static_cast<bool>(pin));
+    Check(pin->QueryAccept(type.get()) == (translatable ? S_OK : S_FALSE));
 
-  q17_sink_test::FakePeerPin peer;
-  const HRESULT connected = pin->ReceiveConnection(&peer, type.get());
-  Check(connected == (translatable ? S_OK : VFW_E_TYPE_NOT_ACCEPTED));
-  if (connected == S_OK) {
-    AM_MEDIA_TYPE copy;
-    std::memset(&copy, 0, sizeof(copy));
-    Check(pin->ConnectionMediaType(&copy) == S_OK);
-    Check(copy.cbFormat == type->cbFormat);
-    if (copy.cbFormat != 0 && copy.pbFormat != nullptr) {
-      Check(std::memcmp(copy.pbFormat, type->pbFormat, copy.cbFormat) == 0);
+    q17_sink_test::FakePeerPin peer;
+    const HRESULT connected = pin->ReceiveConnection(&peer, type.get());
+    Check(connected == (translatable ? S_OK : VFW_E_TYPE_NOT_ACCEPTED));
+    if (connected == S_OK) {
+      AM_MEDIA_TYPE copy;
+      std::memset(&copy, 0, sizeof(copy));
+      Check(pin->ConnectionMediaType(&copy) == S_OK);
+      Check(copy.cbFormat == type->cbFormat);
+      if (copy.cbFormat != 0 && copy.pbFormat != nullptr) {
+        Check(std::memcmp(copy.pbFormat, type->pbFormat, copy.cbFormat) == 0);
+      }
+      q17_sink_test::FreeType(copy);
+      Check(pin->Disconnect() == S_OK);
     }
-    q17_sink_test::FreeType(copy);
-    Check(pin->Disconnect() == S_OK);
-  }
 
-  // A sample that changes to this type: delivered when translatable, refused otherwise.
-  ComPtr<IMemInputPin> input;
-  pin->QueryInterface(IID_IMemInputPin, input.ReceiveVoid());
-  Check(static_cast<bool>(input));
-  BYTE bytes[16] = {};
-  q17_sink_test::FakeSample sample(bytes, sizeof(bytes), sizeof(bytes));
-  sample.offers_sample2 = (data[3] & 2) == 0;
-  // The sample keeps a copy; a missing block is copied as an empty one (the copy would
-  // otherwise read cbFormat bytes from nowhere), which the translation refuses all the same.
-  AM_MEDIA_TYPE carried = *type;
-  if (carried.pbFormat == nullptr) carried.cbFormat = 0;
-  sample.ChangeType(&carried);
-  const HRESULT received = input->Receive(&sample);
-  Check(received == (translatable ? S_OK : VFW_E_INVALIDMEDIATYPE));
-  sample.ChangeType(nullptr);
+    // A sample that changes to this type: delivered when translatable, refused otherwise.
+    ComPtr<IMemInputPin> input;
+    pin->QueryInterface(IID_IMemInputPin, input.ReceiveVoid());
+    Check(static_cast<bool>(input));
+    BYTE bytes[16] = {};
+    q17_sink_test::FakeSample sample(bytes, sizeof(bytes), sizeof(bytes));
+    sample.offers_sample2 = (data[3] & 2) == 0;
+    // The sample keeps a copy; a missing block is copied as an empty one (the copy would
+    // otherwise read cbFormat bytes from nowhere), which the translation refuses all the same.
+    AM_MEDIA_TYPE carried = *type;
+    if (carried.pbFormat == nullptr) carried.cbFormat = 0;
+    sample.ChangeType(&carried);
+    const HRESULT received = input->Receive(&sample);
+    Check(received == (translatable ? S_OK : VFW_E_INVALIDMEDIATYPE));
+    sample.ChangeType(nullptr);
+  }
+  Check(q17_testing::TaskMemoryLiveBlocks() == taskBlocks);
   return 0;
 }

@@ -6,6 +6,7 @@
 // Receive prints one line on standard output for every sample. While measuring, standard output
 // goes to /dev/null (default) or, with --stdout=pipe, into a pipe that a thread of this program
 // drains; the results are printed on the standard output the program was started with.
+// --module_seconds=N measures each module rate for N seconds (default 3; 0 leaves them out).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ext/stdio_filebuf.h>
 #include <iostream>
@@ -170,10 +172,13 @@ int main(int argc, char** argv) {
   // The results go to the standard output this program was started with; what the pin prints
   // while measuring goes to /dev/null or a drained pipe.
   bool pipe_mode = false;
+  double module_seconds = 3.0;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--stdout=pipe") == 0) {
       pipe_mode = true;
+    } else if (std::strncmp(argv[i], "--module_seconds=", 17) == 0) {
+      module_seconds = std::atof(argv[i] + 17);
     } else if (std::strcmp(argv[i], "--stdout=null") != 0) {
       args.push_back(argv[i]);
     }
@@ -243,7 +248,8 @@ int main(int argc, char** argv) {
   } const modes[] = {{"YUY2", q17_testing::PixelFormat::YUY2, VideoType::YUY2},
                      {"MJPEG", q17_testing::PixelFormat::MJPEG, VideoType::MJPEG}};
   for (const auto& mode : modes) {
-    const ModuleRate rate = MeasureModule(mode.format, mode.type, 3.0);
+    if (module_seconds <= 0) break;
+    const ModuleRate rate = MeasureModule(mode.format, mode.type, module_seconds);
     std::fprintf(results, "capture module, %s 1920x1080, data callback doing nothing: %s%lld frames in %.2f s = %.1f fps"
                  " (delivered as %dx%d type %d)\n",
                  mode.name, rate.ok ? "" : "FAILED ", rate.frames, rate.seconds,

@@ -23,5 +23,5 @@ for target in media_type_fuzzer incoming_frame_fuzzer; do
   mkdir -p "$scratch/$target"
   echo "-- $target, ${seconds} s"
   "$build/tests/fuzz/$target" "$scratch/$target" "${inputs[@]}" -max_total_time="$seconds" -timeout=20 \
-    -print_final_stats=1 -artifact_prefix="$findings/$target-"
+    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$findings/$target-"
 done

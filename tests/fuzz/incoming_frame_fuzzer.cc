@@ -148,7 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         seen = frameLength;
         called = true;
         Check(frame == bytes && time == 0);
-        Check(std::memcmp(&info, &capability, sizeof(info)) == 0);
+        Check(info.width == capability.width && info.height == capability.height && info.fps == capability.fps &&
+              info.type == capability.type && info.isInterlaced == capability.isInterlaced);
         return 7;
       });
   const long framesBefore = sink.frames;

@@ -15,8 +15,6 @@
 //   [12..]  the format block, in a heap block of exactly its length (none when it is empty)
 #include <dshow.h>
 #include <dvdmedia.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -72,10 +70,8 @@ void Check(bool holds) {
 
 }  // namespace
 
+// Every Receive prints a line on standard output: the fuzz runs close it (-close_fd_mask=1).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Every Receive prints a line on standard output; the fuzzer's own output goes to stderr.
-  const int null = open("/dev/null", O_WRONLY);
-  if (null >= 0) dup2(null, STDOUT_FILENO);
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   return 0;
 }
@@ -125,7 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VideoCaptureCapability capability = before;
   const bool translatable = q17::TranslateMediaTypeToVideoCaptureCapability(type.get(), capability);
   if (!translatable) {
-    Check(std::memcmp(&capability, &before, sizeof(capability)) == 0);
+    Check(capability.width == before.width && capability.height == before.height &&
+          capability.fps == before.fps && capability.type == before.type &&
+          capability.isInterlaced == before.isInterlaced);
   } else {
     Check(IsCaptureType(capability.type));
     Check(capability.fps == before.fps && capability.isInterlaced == before.isInterlaced);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace q17 {
 namespace {
@@ -66,6 +67,25 @@ TEST(I420FrameBufferTest, ReferencesAreCounted) {
   I420FrameBuffer* last = buffer->AcquireI420();
   buffer.reset();
   EXPECT_EQ(0, last->Release());  // the last one destroys it (LeakSanitizer checks the block)
+}
+
+// A released large block serves the next buffer of the same size; a block still referenced is
+// never handed out again, and another size gets a block of its own.
+TEST(I420FrameBufferTest, TheLastReleasedLargeBlockServesTheNextBufferOfItsSize) {
+  auto make1080p = [] { return CreateI420FrameBuffer(1920, 1080, 1920, 960, 960); };
+  RefPtr<I420FrameBuffer> first = make1080p();
+  const uint8_t* first_block = first->YPlane();
+  RefPtr<I420FrameBuffer> held = make1080p();
+  EXPECT_NE(first_block, held->YPlane()) << "a block in use was handed out twice";
+  first.reset();
+  RefPtr<I420FrameBuffer> other_size = CreateI420FrameBuffer(1280, 720, 1280, 640, 640);
+  EXPECT_NE(first_block, other_size->YPlane());
+  RefPtr<I420FrameBuffer> next = make1080p();
+  EXPECT_EQ(first_block, next->YPlane());
+  EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(next->YPlane()) % 64);
+  // Written whole, so that AddressSanitizer sees the block is as large as the picture.
+  memset(next->MutableYPlane(), 0x10, size_t{1920} * 1080 + 2 * size_t{960} * 540);
+  EXPECT_NE(held->YPlane(), next->YPlane());
 }
 
 }  // namespace

@@ -68,11 +68,8 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
  public:
   virtual ~FilterGraph() {
     Stop();
-    for (Entry& entry : filters_) {
-      DisconnectPins(entry.filter);
-      entry.filter->JoinFilterGraph(nullptr, nullptr);
-      entry.filter->Release();
-    }
+    // One at a time: a filter that leaves may take another filter out with it.
+    while (!filters_.empty()) Leave(filters_.front().filter);
   }
 
   // IUnknown
@@ -131,10 +128,7 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
     auto it = Find(filter);
     if (it == filters_.end()) return VFW_E_NOT_FOUND;
     if (state_ != State_Stopped) filter->Stop();
-    DisconnectPins(filter);
-    filter->JoinFilterGraph(nullptr, nullptr);
-    filters_.erase(it);
-    filter->Release();
+    Leave(filter);
     return fault.Answer(S_OK);
   }
   HRESULT STDMETHODCALLTYPE EnumFilters(IEnumFilters** enumerator) override {
@@ -269,6 +263,15 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
 
   std::vector<Entry>::iterator Find(IBaseFilter* filter) {
     return std::find_if(filters_.begin(), filters_.end(), [filter](const Entry& e) { return e.filter == filter; });
+  }
+  // Disconnects the filter, tells it that it leaves and drops it. A filter may add or remove
+  // other filters from its JoinFilterGraph (a driver's filter takes its companions along).
+  void Leave(IBaseFilter* filter) {
+    DisconnectPins(filter);
+    filter->JoinFilterGraph(nullptr, nullptr);
+    auto it = Find(filter);
+    if (it != filters_.end()) filters_.erase(it);
+    filter->Release();
   }
   bool NameTaken(const WideString& name) const {
     return std::any_of(filters_.begin(), filters_.end(), [&name](const Entry& e) { return e.name == name; });

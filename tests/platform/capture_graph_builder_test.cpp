@@ -56,6 +56,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 using CaptureGraphBuilder = StandInTest;
 
+// In a graph, the crossbar that the upstream search finds is the one the graph holds.
+TEST_F(CaptureGraphBuilder, FindsTheCardsCrossbarUpstreamAsAMemberOfTheGraph) {
+  DeviceDescription card = OneModeDevice("card", PixelFormat::UYVY, 720, 480);
+  card.crossbar = Crossbar::UpstreamOnly;
+  InstallDevices({card});
+  Held<ICaptureGraphBuilder2> builder(Create<ICaptureGraphBuilder2>(CLSID_CaptureGraphBuilder2, IID_ICaptureGraphBuilder2));
+  Held<IGraphBuilder> graph;
+  ASSERT_EQ(S_OK, builder->GetFiltergraph(graph.out()));
+  Held<IBaseFilter> capture(BindDevice("card"));
+  ASSERT_EQ(S_OK, graph->AddFilter(capture.get(), nullptr));
+  Held<IAMCrossbar> crossbar;
+  ASSERT_EQ(S_OK, builder->FindInterface(&LOOK_UPSTREAM_ONLY, nullptr, capture.get(), IID_IAMCrossbar,
+                                         crossbar.out_void()));
+  Held<IBaseFilter> member;
+  ASSERT_EQ(S_OK, graph->FindFilterByName(u"Test card Crossbar", member.out()));
+  Held<IBaseFilter> found;
+  ASSERT_EQ(S_OK, crossbar->QueryInterface(IID_IBaseFilter, found.out_void()));
+  EXPECT_EQ(member.get(), found.get());
+  // Without the capture filter, neither stays in the graph.
+  ASSERT_EQ(S_OK, graph->RemoveFilter(capture.get()));
+  EXPECT_TRUE(FiltersOf(graph.get()).empty());
+}
+
 TEST_F(CaptureGraphBuilder, FindsTheCapturePinsStreamConfigAndNothingWithoutTheCategory) {
   DeviceDescription camera = OneModeDevice("cam", PixelFormat::YUY2, 640, 480);
   camera.pin_category = PinCategory::Preview;

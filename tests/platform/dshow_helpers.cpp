@@ -42,6 +42,27 @@ IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
   return nullptr;
 }
 
+IBaseFilter* UpstreamFilter(IBaseFilter* filter) {
+  Held<IPin> input(FirstPin(filter, PINDIR_INPUT));
+  Held<IPin> peer;
+  if (!input || input->ConnectedTo(peer.out()) != S_OK || !peer) return nullptr;
+  PIN_INFO info;
+  if (FAILED(peer->QueryPinInfo(&info))) return nullptr;
+  return info.pFilter;
+}
+
+std::vector<IBaseFilter*> FiltersOf(IFilterGraph* graph) {
+  std::vector<IBaseFilter*> filters;
+  Held<IEnumFilters> listed;
+  if (FAILED(graph->EnumFilters(listed.out())) || !listed) return filters;
+  IBaseFilter* filter = nullptr;
+  while (listed->Next(1, &filter, nullptr) == S_OK) {
+    filters.push_back(filter);
+    filter->Release();
+  }
+  return filters;
+}
+
 std::vector<std::string> EnumeratedProperty(const WCHAR* property) {
   std::vector<std::string> values;
   Held<ICreateDevEnum> devices;

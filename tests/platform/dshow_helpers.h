@@ -40,6 +40,11 @@ class Held {
 IBaseFilter* BindDevice(const std::string& key);
 // The first pin of the filter with that direction (one reference), or null.
 IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION direction);
+// The filter that the first input pin of `filter` is connected to (one reference), or null: the
+// crossbar upstream of a capture card's capture filter.
+IBaseFilter* UpstreamFilter(IBaseFilter* filter);
+// The filters of the graph, in its enumeration order (without references: the graph holds them).
+std::vector<IBaseFilter*> FiltersOf(IFilterGraph* graph);
 // Property names and values of the enumerated devices, in enumeration order.
 std::vector<std::string> EnumeratedProperty(const WCHAR* property);
 

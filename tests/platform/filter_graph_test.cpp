@@ -1,12 +1,15 @@
 // The filter graph manager: unique names and JoinFilterGraph, connections that end in the input
 // pin's ReceiveConnection, state changes downstream first, Stop waiting for the streaming
-// thread, live-source and in-use answers, faults, and the recorded event sink.
+// thread, live-source and in-use answers, faults, the recorded event sink, and the crossbar of a
+// capture card, which is in the graph exactly while its capture filter is.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
 
 #include "dshow_helpers.h"
+#include "q17_sim/live_objects.h"
 #include "q17_sim/media_types.h"
 #include "stand_in_fixture.h"
 #include "test_sink.h"
@@ -214,6 +217,96 @@ TEST_F(FilterGraphTest, FaultsWithSuccessCodesActWithFailureCodesDoNot) {
   state = -1;
   EXPECT_EQ(E_UNEXPECTED, control_->GetState(1000, &state));
   EXPECT_EQ(-1, state);
+}
+
+std::vector<IBaseFilter*> Sorted(std::vector<IBaseFilter*> filters) {
+  std::sort(filters.begin(), filters.end());
+  return filters;
+}
+
+DeviceDescription CardWithCrossbar() {
+  DeviceDescription card = OneModeDevice("card", PixelFormat::UYVY, 720, 480);
+  card.crossbar = Crossbar::UpstreamOnly;
+  return card;
+}
+
+// The graph's reference on the crossbar, seen through the count that AddRef answers.
+ULONG References(IUnknown* object) {
+  const ULONG count = object->AddRef();
+  object->Release();
+  return count;
+}
+
+TEST_F(FilterGraphTest, CardsCrossbarJoinsLeavesAndChangesStateWithItsCaptureFilter) {
+  Connect(CardWithCrossbar());
+  Held<IBaseFilter> crossbar(UpstreamFilter(device_.get()));
+  ASSERT_TRUE(crossbar);
+  IFilterGraph* joined = nullptr;
+  EXPECT_EQ(u"Test card Crossbar", NameOf(crossbar.get(), &joined));
+  EXPECT_EQ(static_cast<IFilterGraph*>(graph_.get()), joined);
+  if (joined != nullptr) joined->Release();
+  EXPECT_EQ(Sorted({crossbar.get(), device_.get(), sink_.get()}), Sorted(FiltersOf(graph_.get())));
+  const ULONG in_graph = References(crossbar.get());
+
+  struct Step {
+    HRESULT (IMediaControl::*change)();
+    FILTER_STATE state;
+  };
+  for (const Step& step : {Step{&IMediaControl::Pause, State_Paused}, Step{&IMediaControl::Run, State_Running},
+                           Step{&IMediaControl::Pause, State_Paused}, Step{&IMediaControl::Run, State_Running},
+                           Step{&IMediaControl::Stop, State_Stopped}}) {
+    ASSERT_EQ(S_OK, (control_.get()->*step.change)());
+    FILTER_STATE state = State_Stopped;
+    EXPECT_EQ(S_OK, crossbar->GetState(0, &state));
+    EXPECT_EQ(step.state, state);
+  }
+
+  // Removed from a running graph, the capture filter takes its crossbar along, stopped.
+  ASSERT_EQ(S_OK, control_->Run());
+  ASSERT_EQ(S_OK, graph_->RemoveFilter(device_.get()));
+  EXPECT_EQ(std::vector<IBaseFilter*>{sink_.get()}, FiltersOf(graph_.get()));
+  IFilterGraph* left = reinterpret_cast<IFilterGraph*>(1);
+  EXPECT_EQ(u"", NameOf(crossbar.get(), &left));
+  EXPECT_EQ(nullptr, left);
+  EXPECT_EQ(in_graph - 1, References(crossbar.get()));
+  FILTER_STATE state = State_Running;
+  EXPECT_EQ(S_OK, crossbar->GetState(0, &state));
+  EXPECT_EQ(State_Stopped, state);
+  ASSERT_EQ(S_OK, control_->Stop());
+
+  // Added again, both are back; the graph's release then gives back both (the fixture counts
+  // every live object).
+  ASSERT_EQ(S_OK, graph_->AddFilter(device_.get(), u"Capture"));
+  EXPECT_EQ(Sorted({crossbar.get(), device_.get(), sink_.get()}), Sorted(FiltersOf(graph_.get())));
+  EXPECT_EQ(in_graph, References(crossbar.get()));
+}
+
+// A crossbar that was taken out of the graph by hand stays out; the capture filter leaves alone.
+TEST_F(FilterGraphTest, CrossbarRemovedFirstIsNotRemovedAgain) {
+  Connect(CardWithCrossbar());
+  Held<IBaseFilter> crossbar(UpstreamFilter(device_.get()));
+  ASSERT_TRUE(crossbar);
+  ClearFaults();
+  ASSERT_EQ(S_OK, graph_->RemoveFilter(crossbar.get()));
+  EXPECT_EQ(Sorted({device_.get(), sink_.get()}), Sorted(FiltersOf(graph_.get())));
+  ASSERT_EQ(S_OK, graph_->RemoveFilter(device_.get()));
+  EXPECT_EQ(2, CallCount("graph", "RemoveFilter"));
+  EXPECT_EQ(std::vector<IBaseFilter*>{sink_.get()}, FiltersOf(graph_.get()));
+}
+
+// Released with the card in it, the graph lets go of the capture filter and its crossbar (the
+// graph's destruction takes filters out one by one, while the capture filter removes its
+// crossbar from inside its own removal).
+TEST_F(FilterGraphTest, GraphReleasedWithACardInItReleasesTheCrossbar) {
+  Connect(CardWithCrossbar());
+  EXPECT_EQ(3u, FiltersOf(graph_.get()).size());
+  EXPECT_EQ(1, q17sim::LiveObjectCount("SimulatedCrossbar"));
+  device_.Reset();
+  control_.Reset();
+  graph_.Reset();
+  EXPECT_EQ(0, q17sim::LiveObjectCount("SimulatedCaptureFilter"));
+  EXPECT_EQ(0, q17sim::LiveObjectCount("SimulatedCrossbar"));
+  EXPECT_EQ(0, q17sim::LiveObjectCount("FilterGraph"));
 }
 
 TEST_F(FilterGraphTest, InterfacesOfTheGraphCanBeWithheld) {

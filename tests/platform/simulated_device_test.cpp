@@ -272,6 +272,103 @@ TEST_F(SimulatedDevice, PropertyPagesOfTheFilterAndOfTheCrossbar) {
   EXPECT_EQ(E_OUTOFMEMORY, pages->GetPages(&list));
 }
 
+// The picture aspect ratio of VideoInfo2 modes, in the capabilities and in the offered types:
+// 4:3 for the standard-definition rasters, else width:height in lowest terms.
+struct AspectCase {
+  int width, height;
+  DWORD x, y;
+};
+
+class PictureAspect : public SimulatedDevice, public ::testing::WithParamInterface<AspectCase> {};
+
+TEST_P(PictureAspect, OfTheOfferedVideoInfo2Types) {
+  const AspectCase& c = GetParam();
+  DeviceDescription device = OneModeDevice("cam", PixelFormat::UYVY, c.width, c.height);
+  device.modes[0].video_info2 = true;
+  Bind(device);
+  AM_MEDIA_TYPE* caps_type = nullptr;
+  VIDEO_STREAM_CONFIG_CAPS caps;
+  ASSERT_EQ(S_OK, Config()->GetStreamCaps(0, &caps_type, reinterpret_cast<BYTE*>(&caps)));
+  Held<IEnumMediaTypes> types;
+  ASSERT_EQ(S_OK, pin_->EnumMediaTypes(types.out()));
+  AM_MEDIA_TYPE* offered = nullptr;
+  ASSERT_EQ(S_OK, types->Next(1, &offered, nullptr));
+  for (const AM_MEDIA_TYPE* type : {caps_type, offered}) {
+    ASSERT_TRUE(IsEqualGUID(FORMAT_VideoInfo2, type->formattype));
+    ASSERT_EQ(sizeof(VIDEOINFOHEADER2), type->cbFormat);
+    const VIDEOINFOHEADER2* info = reinterpret_cast<const VIDEOINFOHEADER2*>(type->pbFormat);
+    EXPECT_EQ(c.x, info->dwPictAspectRatioX);
+    EXPECT_EQ(c.y, info->dwPictAspectRatioY);
+  }
+  q17sim::DeleteMediaType(caps_type);
+  q17sim::DeleteMediaType(offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PictureAspect,
+    ::testing::Values(AspectCase{720, 480, 4, 3}, AspectCase{720, 576, 4, 3}, AspectCase{704, 480, 4, 3},
+                      AspectCase{704, 576, 4, 3}, AspectCase{352, 288, 4, 3}, AspectCase{352, 240, 4, 3},
+                      AspectCase{720, 240, 4, 3}, AspectCase{640, 480, 4, 3}, AspectCase{1280, 720, 16, 9},
+                      AspectCase{1920, 1080, 16, 9}, AspectCase{640, 360, 16, 9}, AspectCase{1024, 600, 128, 75},
+                      AspectCase{720, 720, 1, 1}, AspectCase{721, 480, 721, 480}),
+    [](const ::testing::TestParamInfo<AspectCase>& info) {
+      return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
+
+// The connection between a card's crossbar and its capture filter carries the analogue signal:
+// MEDIATYPE_AnalogVideo with an ANALOGVIDEOINFO block, NTSC M for a 480-line card, PAL B for a
+// card with 576-line modes; both pins answer it, and offer it.
+struct AnalogCase {
+  const char* name;
+  int height;
+  const GUID* standard;
+  DWORD lines;
+  REFERENCE_TIME frame_time;
+};
+
+class CrossbarConnection : public SimulatedDevice, public ::testing::WithParamInterface<AnalogCase> {};
+
+TEST_P(CrossbarConnection, CarriesTheCardsAnalogueVideo) {
+  const AnalogCase& c = GetParam();
+  DeviceDescription card = OneModeDevice("card", PixelFormat::UYVY, 720, c.height);
+  card.crossbar = Crossbar::UpstreamOnly;
+  Bind(card);
+  Held<IPin> input(FirstPin(filter_.get(), PINDIR_INPUT));
+  ASSERT_TRUE(input);
+  Held<IPin> crossbar_output;
+  ASSERT_EQ(S_OK, input->ConnectedTo(crossbar_output.out()));
+  for (IPin* pin : {input.get(), crossbar_output.get()}) {
+    AM_MEDIA_TYPE connected;
+    ASSERT_EQ(S_OK, pin->ConnectionMediaType(&connected));
+    Held<IEnumMediaTypes> types;
+    ASSERT_EQ(S_OK, pin->EnumMediaTypes(types.out()));
+    AM_MEDIA_TYPE* offered = nullptr;
+    ASSERT_EQ(S_OK, types->Next(1, &offered, nullptr));
+    const AM_MEDIA_TYPE* answered = &connected;
+    for (const AM_MEDIA_TYPE* type : {answered, static_cast<const AM_MEDIA_TYPE*>(offered)}) {
+      EXPECT_TRUE(IsEqualGUID(MEDIATYPE_AnalogVideo, type->majortype));
+      EXPECT_TRUE(IsEqualGUID(*c.standard, type->subtype));
+      ASSERT_TRUE(IsEqualGUID(FORMAT_AnalogVideo, type->formattype));
+      ASSERT_EQ(sizeof(ANALOGVIDEOINFO), type->cbFormat);
+      const ANALOGVIDEOINFO* info = reinterpret_cast<const ANALOGVIDEOINFO*>(type->pbFormat);
+      EXPECT_EQ(720u, info->dwActiveWidth);
+      EXPECT_EQ(c.lines, info->dwActiveHeight);
+      EXPECT_EQ(static_cast<LONG>(c.lines), info->rcSource.bottom);
+      EXPECT_EQ(c.frame_time, info->AvgTimePerFrame);
+    }
+    AM_MEDIA_TYPE* more = nullptr;
+    EXPECT_EQ(S_FALSE, types->Next(1, &more, nullptr));  // the one type only
+    q17sim::DeleteMediaType(more);
+    q17sim::FreeMediaType(connected);
+    q17sim::DeleteMediaType(offered);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Standards, CrossbarConnection,
+                         ::testing::Values(AnalogCase{"ntsc", 480, &MEDIASUBTYPE_AnalogVideo_NTSC_M, 480, 333667},
+                                           AnalogCase{"pal", 576, &MEDIASUBTYPE_AnalogVideo_PAL_B, 576, 400000}),
+                         [](const ::testing::TestParamInfo<AnalogCase>& info) { return std::string(info.param.name); });
+
 TEST_F(SimulatedDevice, SetFormatChoosesTheModeTheConnectionUses) {
   DeviceDescription device = ThreeModes();
   Bind(device);

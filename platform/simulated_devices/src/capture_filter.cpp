@@ -62,8 +62,8 @@ bool QueryRefused(const std::string& object, REFIID riid, void** out, HRESULT* r
 class CaptureFilter;
 
 // A pin wired to another by the hardware rather than by a graph (a crossbar and the capture
-// filter's analogue input): always connected to its peer, and no graph call changes that. Its
-// references are its filter's.
+// filter's analogue input): always connected to its peer, and no graph call changes that. The
+// connection carries the card's analogue video signal. Its references are its filter's.
 class WiredPin : public IPin {
  public:
   WiredPin(IBaseFilter* owner, PIN_DIRECTION direction, const WCHAR* name)
@@ -87,8 +87,10 @@ class WiredPin : public IPin {
   HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE* type) override {
     if (type == nullptr) return E_POINTER;
     std::memset(type, 0, sizeof(*type));
-    type->majortype = MEDIATYPE_Video;
-    return S_OK;
+    IPin* peer = Peer();
+    if (peer == nullptr) return VFW_E_NOT_CONNECTED;
+    peer->Release();
+    return BuildAnalogVideoType(Device(), type);
   }
   HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO* info) override {
     if (info == nullptr) return E_POINTER;
@@ -106,7 +108,12 @@ class WiredPin : public IPin {
   HRESULT STDMETHODCALLTYPE QueryId(LPWSTR* id) override { return TaskMemString(name_, id); }
   HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE*) override { return S_FALSE; }
   HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes** out) override {
-    return CreateMediaTypeEnumerator({}, out);
+    AM_MEDIA_TYPE type;
+    HRESULT hr = BuildAnalogVideoType(Device(), &type);
+    if (FAILED(hr)) return hr;
+    hr = CreateMediaTypeEnumerator({type}, out);
+    FreeMediaType(type);
+    return hr;
   }
   HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE EndOfStream() override { return S_OK; }
@@ -117,6 +124,8 @@ class WiredPin : public IPin {
  private:
   // The peer with one reference for the caller, or null.
   virtual IPin* Peer() = 0;
+  // The card the pin belongs to.
+  virtual const DeviceDescription& Device() = 0;
 
   IBaseFilter* owner_;
   const PIN_DIRECTION direction_;
@@ -125,7 +134,9 @@ class WiredPin : public IPin {
 
 // ---------------------------------------------------------------------------------------------
 // The crossbar of a capture card: a filter of its own with one output pin, wired to the capture
-// filter's analogue input pin as the hardware is (not through a graph).
+// filter's analogue input pin as the hardware is (not through a graph). It is a member of the
+// graph its capture filter is in (the capture filter adds and removes it), so that it takes the
+// graph's state changes as every filter there does.
 class CrossbarFilter final : public IBaseFilter, public IAMCrossbar, public ISpecifyPropertyPages {
  public:
   CrossbarFilter(std::shared_ptr<const DeviceDescription> device)
@@ -136,6 +147,7 @@ class CrossbarFilter final : public IBaseFilter, public IAMCrossbar, public ISpe
     std::lock_guard<std::mutex> lock(mutex_);
     capture_input_ = capture_input;
   }
+  IFilterGraph* Graph() { return membership_.Graph(); }
 
   // IUnknown
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
@@ -237,6 +249,7 @@ class CrossbarFilter final : public IBaseFilter, public IAMCrossbar, public ISpe
       if (crossbar_->capture_input_ != nullptr) crossbar_->capture_input_->AddRef();
       return crossbar_->capture_input_;
     }
+    const DeviceDescription& Device() override { return *crossbar_->device_; }
     CrossbarFilter* crossbar_;
   };
 
@@ -416,7 +429,10 @@ class CaptureFilter final : public IBaseFilter,
   HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override {
     FaultPoint fault(fault_object_, "JoinFilterGraph");
     if (fault.Fails()) return fault.Result();
-    return fault.Answer(membership_.Join(graph, name));
+    IFilterGraph* left = membership_.Graph();
+    const HRESULT hr = membership_.Join(graph, name);
+    if (SUCCEEDED(hr)) TakeCrossbarAlong(left, graph);
+    return fault.Answer(hr);
   }
   HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR*) override { return E_NOTIMPL; }
 
@@ -930,8 +946,22 @@ class CaptureFilter final : public IBaseFilter,
       pins->Release();
       return pin;
     }
+    const DeviceDescription& Device() override { return *capture_->device_; }
     CaptureFilter* capture_;
   };
+
+  // A card's driver has its crossbar in every graph its capture filter is in: the crossbar joins
+  // the graph as the capture filter joins it and leaves with the capture filter (unless someone
+  // removed it already), so that no graph keeps a crossbar without its capture filter. Both
+  // calls reach the graph from inside its own AddFilter / RemoveFilter of the capture filter.
+  void TakeCrossbarAlong(IFilterGraph* left, IFilterGraph* joined) {
+    if (crossbar_ == nullptr || device_->crossbar != Crossbar::UpstreamOnly || left == joined) return;
+    if (left != nullptr && crossbar_->Graph() == left) left->RemoveFilter(crossbar_);
+    if (joined != nullptr && crossbar_->Graph() == nullptr) {
+      const WideString name = WidenUtf8(device_->friendly_name.value_or(device_->key) + " Crossbar");
+      joined->AddFilter(crossbar_, name.c_str());
+    }
+  }
 
   std::vector<IPin*> Pins() {
     std::vector<IPin*> pins;

@@ -90,6 +90,11 @@ HRESULT GraphMembership::Join(IFilterGraph* graph, LPCWSTR name) {
   return S_OK;
 }
 
+IFilterGraph* GraphMembership::Graph() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return graph_;
+}
+
 HRESULT GraphMembership::Info(FILTER_INFO* info) {
   if (info == nullptr) return E_POINTER;
   std::lock_guard<std::mutex> lock(mutex_);

@@ -92,6 +92,52 @@ size_t FrameBytes(PixelFormat format, int width, int height) {
   }
 }
 
+void PictureAspectRatio(int width, int height, DWORD* x, DWORD* y) {
+  // The standard-definition rasters sample a 4:3 picture with non-square pixels: 480 or 576
+  // lines (and the 240 / 288 lines of one field or of SIF / CIF) at the 720 / 704 widths of the
+  // digital studio standard, or at the 352 of their half-width forms.
+  const bool sd_width = width == 720 || width == 704 || width == 352;
+  const bool sd_height = height == 480 || height == 576 || height == 240 || height == 288;
+  if (sd_width && sd_height) {
+    *x = 4;
+    *y = 3;
+    return;
+  }
+  // Every other size has square pixels: its picture is as wide as its frame.
+  DWORD a = static_cast<DWORD>(width > 0 ? width : 0), b = static_cast<DWORD>(height > 0 ? height : 0);
+  DWORD gcd_a = a, gcd_b = b;
+  while (gcd_b != 0) {
+    const DWORD rest = gcd_a % gcd_b;
+    gcd_a = gcd_b;
+    gcd_b = rest;
+  }
+  *x = gcd_a != 0 ? a / gcd_a : a;
+  *y = gcd_a != 0 ? b / gcd_a : b;
+}
+
+HRESULT BuildAnalogVideoType(const DeviceDescription& device, AM_MEDIA_TYPE* type) {
+  std::memset(type, 0, sizeof(*type));
+  // A card digitising 576-line frames takes PAL; otherwise the signal is NTSC.
+  bool pal = false;
+  for (const Mode& mode : device.modes) pal = pal || mode.height == 576 || mode.height == 288;
+  const LONG width = 720, lines = pal ? 576 : 480;
+  ANALOGVIDEOINFO* info = static_cast<ANALOGVIDEOINFO*>(CoTaskMemAlloc(sizeof(ANALOGVIDEOINFO)));
+  if (info == nullptr) return E_OUTOFMEMORY;
+  std::memset(info, 0, sizeof(*info));
+  info->rcSource = {0, 0, width, lines};
+  info->rcTarget = info->rcSource;
+  info->dwActiveWidth = static_cast<DWORD>(width);
+  info->dwActiveHeight = static_cast<DWORD>(lines);
+  info->AvgTimePerFrame = pal ? 400000 : 333667;
+  type->majortype = MEDIATYPE_AnalogVideo;
+  type->subtype = pal ? MEDIASUBTYPE_AnalogVideo_PAL_B : MEDIASUBTYPE_AnalogVideo_NTSC_M;
+  // No samples travel over an analogue connection: no sample size.
+  type->formattype = FORMAT_AnalogVideo;
+  type->cbFormat = sizeof(ANALOGVIDEOINFO);
+  type->pbFormat = reinterpret_cast<BYTE*>(info);
+  return S_OK;
+}
+
 HRESULT BuildMediaType(const Mode& mode, int64_t frame_interval, AM_MEDIA_TYPE* type) {
   std::memset(type, 0, sizeof(*type));
   const size_t block = mode.video_info2 ? sizeof(VIDEOINFOHEADER2) : sizeof(VIDEOINFOHEADER);
@@ -105,8 +151,7 @@ HRESULT BuildMediaType(const Mode& mode, int64_t frame_interval, AM_MEDIA_TYPE* 
     VIDEOINFOHEADER2* info = reinterpret_cast<VIDEOINFOHEADER2*>(format);
     info->AvgTimePerFrame = interval;
     info->dwInterlaceFlags = mode.interlace_flags;
-    info->dwPictAspectRatioX = static_cast<DWORD>(mode.width);
-    info->dwPictAspectRatioY = static_cast<DWORD>(mode.height);
+    PictureAspectRatio(mode.width, mode.height, &info->dwPictAspectRatioX, &info->dwPictAspectRatioY);
     header = &info->bmiHeader;
   } else {
     VIDEOINFOHEADER* info = reinterpret_cast<VIDEOINFOHEADER*>(format);

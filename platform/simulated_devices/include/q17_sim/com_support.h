@@ -161,6 +161,8 @@ class GraphMembership {
   HRESULT Join(IFilterGraph* graph, LPCWSTR name);
   // Copies the name and hands out the graph with a reference for the caller.
   HRESULT Info(FILTER_INFO* info);
+  // The graph, without a reference (null outside one).
+  IFilterGraph* Graph();
 
  private:
   std::mutex mutex_;

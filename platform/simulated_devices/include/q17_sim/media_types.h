@@ -21,6 +21,15 @@ bool IsRgb(PixelFormat format);
 // Bytes of one frame (RGB rows padded to 4 bytes; the largest allowed for MJPEG).
 size_t FrameBytes(PixelFormat format, int width, int height);
 
+// The picture aspect ratio of a frame size (VIDEOINFOHEADER2::dwPictAspectRatioX / Y): 4:3 for
+// the standard-definition rasters (720, 704 or 352 wide, 480, 576, 240 or 288 high), else the
+// width:height reduced by their greatest common divisor.
+void PictureAspectRatio(int width, int height, DWORD* x, DWORD* y);
+// The MEDIATYPE_AnalogVideo type that a capture card's crossbar passes to its capture filter:
+// FORMAT_AnalogVideo with an ANALOGVIDEOINFO block (task memory), NTSC M, or PAL B when the card
+// has 576-line modes.
+HRESULT BuildAnalogVideoType(const DeviceDescription& device, AM_MEDIA_TYPE* type);
+
 // Builds the media type of a mode into *type (format block in task memory); frame_interval of 0
 // takes the mode's own.
 HRESULT BuildMediaType(const Mode& mode, int64_t frame_interval, AM_MEDIA_TYPE* type);

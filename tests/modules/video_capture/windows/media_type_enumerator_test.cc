@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "diagnostic_recorder.h"
+#include "severity_diagnostics.h"
 #include "modules/video_capture/windows/com_ref_counted.h"
 #include "modules/video_capture/windows/help_functions_ds.h"
 #include "sink_test_support.h"
@@ -59,7 +59,7 @@ class PreferenceOrder : public MediaTypeEnumeratorTest, public ::testing::WithPa
 
 TEST_P(PreferenceOrder, RequestedTypeComesFirstAndTheOthersKeepTheirOrder) {
   const OrderCase& c = GetParam();
-  q17_test::DiagnosticRecorder diagnostics;
+  q17_test::SeverityDiagnostics diagnostics("sink_filter_ds");
   ComPtr<IEnumMediaTypes> types = Create(Capability(640, 480, 30, c.requested));
   EXPECT_THAT(diagnostics.Take(), ElementsAre(c.diagnostic));
   std::vector<AM_MEDIA_TYPE*> offered = Drain(types.Get());
@@ -73,23 +73,23 @@ const std::vector<GUID> kDefaultOrder = {kI420, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_
 INSTANTIATE_TEST_SUITE_P(
     Requested, PreferenceOrder,
     ::testing::Values(
-        OrderCase{VideoType::I420, kDefaultOrder, "(sink_filter_ds:249): Selected video type: 1\n"},
+        OrderCase{VideoType::I420, kDefaultOrder, "Info (sink_filter_ds:249): Selected video type: 1"},
         OrderCase{VideoType::YUY2, {MEDIASUBTYPE_YUY2, kI420, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_UYVY, MEDIASUBTYPE_MJPG},
-                  "(sink_filter_ds:249): Selected video type: 9\n"},
+                  "Info (sink_filter_ds:249): Selected video type: 9"},
         OrderCase{VideoType::RGB24, {MEDIASUBTYPE_RGB24, kI420, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_UYVY, MEDIASUBTYPE_MJPG},
-                  "(sink_filter_ds:249): Selected video type: 3\n"},
+                  "Info (sink_filter_ds:249): Selected video type: 3"},
         OrderCase{VideoType::UYVY, {MEDIASUBTYPE_UYVY, kI420, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_MJPG},
-                  "(sink_filter_ds:249): Selected video type: 11\n"},
+                  "Info (sink_filter_ds:249): Selected video type: 11"},
         OrderCase{VideoType::MJPEG, {MEDIASUBTYPE_MJPG, kI420, MEDIASUBTYPE_YUY2, MEDIASUBTYPE_RGB24, MEDIASUBTYPE_UYVY},
-                  "(sink_filter_ds:249): Selected video type: 12\n"},
+                  "Info (sink_filter_ds:249): Selected video type: 12"},
         OrderCase{VideoType::Unknown, kDefaultOrder,
-                  "(sink_filter_ds:257): Unsupported video type: 0, using default preference list.\n"},
+                  "Warning (sink_filter_ds:257): Unsupported video type: 0, using default preference list."},
         OrderCase{VideoType::NV12, kDefaultOrder,
-                  "(sink_filter_ds:257): Unsupported video type: 14, using default preference list.\n"},
+                  "Warning (sink_filter_ds:257): Unsupported video type: 14, using default preference list."},
         OrderCase{VideoType::ARGB, kDefaultOrder,
-                  "(sink_filter_ds:257): Unsupported video type: 5, using default preference list.\n"},
+                  "Warning (sink_filter_ds:257): Unsupported video type: 5, using default preference list."},
         OrderCase{static_cast<VideoType>(77), kDefaultOrder,
-                  "(sink_filter_ds:257): Unsupported video type: 77, using default preference list.\n"}));
+                  "Warning (sink_filter_ds:257): Unsupported video type: 77, using default preference list."}));
 
 struct OfferCase {
   GUID subtype;

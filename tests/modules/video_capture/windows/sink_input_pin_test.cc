@@ -12,6 +12,7 @@
 
 #include "diagnostic_recorder.h"
 #include "modules/video_capture/windows/help_functions_ds.h"
+#include "severity_diagnostics.h"
 #include "sink_test_support.h"
 
 namespace q17_sink_test {
@@ -51,13 +52,13 @@ class Translation : public ::testing::TestWithParam<TranslateCase> {};
 TEST_P(Translation, AcceptsTheKnownPairsAndReadsWidthHeightAndType) {
   const TranslateCase& c = GetParam();
   AM_MEDIA_TYPE type = MakeVideoMediaType(c.subtype, c.compression, 640, c.height, c.video_info2);
-  q17_test::DiagnosticRecorder diagnostics;
+  q17_test::SeverityDiagnostics diagnostics("sink_filter_ds");
   VideoCaptureCapability capability = Sentinel();
   EXPECT_EQ(c.accepted, TranslateMediaTypeToVideoCaptureCapability(&type, capability));
   // Every video type with a whole header is described, accepted or not.
   EXPECT_THAT(diagnostics.Take(),
-              ElementsAre("(sink_filter_ds:198): TranslateMediaTypeToVideoCaptureCapability width:640 height:" +
-                          std::to_string(c.height) + " Compression:0x" + q17::HexString(c.compression) + "\n"));
+              ElementsAre("Info (sink_filter_ds:198): TranslateMediaTypeToVideoCaptureCapability width:640 height:" +
+                          std::to_string(c.height) + " Compression:0x" + q17::HexString(c.compression)));
   const VideoCaptureCapability expected =
       c.accepted ? Capability(640, c.expected_height, 77, c.type, true) : Sentinel();
   EXPECT_EQ(expected.width, capability.width);

@@ -18,6 +18,7 @@
 #include "modules/video_capture/windows/platform_factories.h"
 #include "pixel_format/video_type.h"
 #include "q17_sim/test_pattern.h"
+#include "severity_diagnostics.h"
 #include "video_capture_ds_fixture.h"
 
 namespace q17_test {
@@ -94,6 +95,22 @@ DeviceDescription FormatDevice(PixelFormat format, int width, int height) {
   return FastDevice("format", "vid_4321&pid_0001", {MakeMode(format, width, height, 333333, {333333})});
 }
 
+// The capture module's own diagnostic messages, with their severities.
+class ModuleDiagnostics : public SeverityDiagnostics {
+ public:
+  ModuleDiagnostics() : SeverityDiagnostics("video_capture_ds") {}
+};
+
+// Replaces every %ID% in the texts by the id.
+std::vector<std::string> WithId(std::vector<std::string> texts, const std::string& id) {
+  for (std::string& text : texts) {
+    for (size_t at = text.find("%ID%"); at != std::string::npos; at = text.find("%ID%", at + id.size())) {
+      text.replace(at, 4, id);
+    }
+  }
+  return texts;
+}
+
 bool SameCapability(const VideoCaptureCapability& a, const VideoCaptureCapability& b) {
   return a.width == b.width && a.height == b.height && a.fps == b.fps && a.type == b.type &&
          a.isInterlaced == b.isInterlaced;
@@ -110,6 +127,7 @@ struct InitCase {
   // its last reference goes).
   int pauses, stops, removes;
   const char* last_log;  // the last daily-log line Init wrote (%ID%: the device id)
+  std::vector<std::string> diagnostics;  // the module's own messages during Init
 };
 
 void PrintTo(const InitCase& c, std::ostream* os) { *os << c.name; }
@@ -122,9 +140,11 @@ TEST_P(InitResultTest, AnswersItsCodeAndTheDestructorUndoesWhatWasBuilt) {
   const DeviceDescription device = InstalledDevice("usb_camera");
   for (const Fault& fault : c.faults) InjectFault(fault);
 
+  ModuleDiagnostics diagnostics;
   q17::VideoCaptureDS* raw = new q17::ReferenceCounted<q17::VideoCaptureDS>();
   raw->AddRef();
   EXPECT_EQ(c.result, raw->Init(UniqueIdOf(device).c_str()));
+  EXPECT_EQ(WithId(c.diagnostics, UniqueIdOf(device)), diagnostics.Take());
   const int pauses = CallCount("graph", "Pause");
   const int stops = CallCount("graph", "Stop");
   const int removes = CallCount("graph", "RemoveFilter");
@@ -147,29 +167,39 @@ TEST_P(InitResultTest, AnswersItsCodeAndTheDestructorUndoesWhatWasBuilt) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, InitResultTest,
     ::testing::Values(
-        InitCase{"Success", {}, 0, 1, 2, 2, "Init line 272: [Q17Capture]::Init: Capture Device end. uuid=%ID% "},
+        InitCase{"Success", {}, 0, 1, 2, 2, "Init line 272: [Q17Capture]::Init: Capture Device end. uuid=%ID% ",
+                 {"Info (video_capture_ds:272): Capture device '%ID%' initialized."}},
         InitCase{"NoDeviceEnumerator", {{"class:SystemDeviceEnum", "CoCreateInstance", E_FAIL}}, -1, 0, 0, 0,
-                 "Init line 140: [Q17Capture]::Init: _dsInfo.Init() err."},
+                 "Init line 140: [Q17Capture]::Init: _dsInfo.Init() err.", {}},
         InitCase{"NoGraph", {{"class:FilterGraph", "CoCreateInstance", E_OUTOFMEMORY}}, -3, 0, 0, 0,
-                 "Init line 162: [Q17Capture]::Init: Failed to create graph builder. hr=8007000E"},
+                 "Init line 162: [Q17Capture]::Init: Failed to create graph builder. hr=8007000E",
+                 {"Info (video_capture_ds:162): Failed to create graph builder."}},
         InitCase{"NoMediaControl", {{"graph", "QueryInterface(IMediaControl)", E_NOINTERFACE}}, -4, 0, 1, 1,
-                 "Init line 175: [Q17Capture]::Init: Failed to create media control builder. hr=80004002"},
+                 "Init line 175: [Q17Capture]::Init: Failed to create media control builder. hr=80004002",
+                 {"Info (video_capture_ds:175): Failed to create media control builder."}},
         InitCase{"CaptureFilterRefused", {{"graph", "AddFilter", E_FAIL, -1, 1}}, -5, 1, 2, 1,
-                 "Init line 189: [Q17Capture]::Init: Failed to add the capture device to the graph. hr=80004005"},
+                 "Init line 189: [Q17Capture]::Init: Failed to add the capture device to the graph. hr=80004005",
+                 {"Info (video_capture_ds:189): Failed to add the capture device to the graph."}},
         InitCase{"SinkFilterRefused", {{"graph", "AddFilter", E_FAIL, -1, 2}}, -7, 1, 2, 2,
-                 "Init line 216: [Q17Capture]::Init: Failed to add the send filter to the graph. hr=80004005"},
+                 "Init line 216: [Q17Capture]::Init: Failed to add the send filter to the graph. hr=80004005",
+                 {"Info (video_capture_ds:216): Failed to add the send filter to the graph."}},
         InitCase{"ConnectionRefused", {{"graph", "ConnectDirect", E_FAIL}}, -18, 1, 2, 2,
-                 "Init line 238: [Q17Capture]::Init: SetCameraOutput() Failed. ret=-18 "},
+                 "Init line 238: [Q17Capture]::Init: SetCameraOutput() Failed. ret=-18 ",
+                 {"Info (video_capture_ds:650): Failed to connect the Capture graph -2147467259"}},
         InitCase{"ConnectionAnswersFalse", {{"graph", "ConnectDirect", S_FALSE}}, -18, 1, 2, 2,
-                 "Init line 238: [Q17Capture]::Init: SetCameraOutput() Failed. ret=-18 "},
+                 "Init line 238: [Q17Capture]::Init: SetCameraOutput() Failed. ret=-18 ",
+                 {"Info (video_capture_ds:650): Failed to connect the Capture graph 1"}},
         InitCase{"PauseFails", {{"graph", "Pause", E_FAIL}}, -10, 1, 2, 2,
                  "Init line 266: [Q17Capture]::Init: Failed to Pause the Capture device. Is it already occupied. "
-                 "hr=80004005"},
+                 "hr=80004005",
+                 {"Info (video_capture_ds:266): Failed to Pause the Capture device. Is it already occupied? -2147467259"}},
         InitCase{"PauseStillUnderWay", {{"graph", "Pause", S_FALSE, -1, 1}}, 0, 1, 2, 2,
-                 "Init line 272: [Q17Capture]::Init: Capture Device end. uuid=%ID% "},
+                 "Init line 272: [Q17Capture]::Init: Capture Device end. uuid=%ID% ",
+                 {"Info (video_capture_ds:272): Capture device '%ID%' initialized."}},
         InitCase{"DeviceInUse", {{"graph", "Pause", kInUse, -1, 1}}, -666, 1, 2, 2,
                  "Init line 255: [Q17Capture]::StartCapture: Failed to start the Capture .Camera occupied . "
-                 "hr=800705AA"}),
+                 "hr=800705AA",
+                 {"Info (video_capture_ds:255): Camera occupied."}}),
     [](const ::testing::TestParamInfo<InitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureModuleTest, InitRefusesAnIdLongerThan1024BytesBeforeAnyGraphCall) {
@@ -192,10 +222,10 @@ TEST_F(CaptureModuleTest, InitRefusesAnIdLongerThan1024BytesBeforeAnyGraphCall) 
 }
 
 TEST_F(CaptureModuleTest, NoMatchingDeviceOrNoCapturePinFailsWithoutGraphStateCalls) {
-  DiagnosticRecorder diagnostics;
+  ModuleDiagnostics diagnostics;
   EXPECT_FALSE(q17::CreateVideoCaptureDS("\\\\?\\usb#vid_dead&pid_beef"));
   EXPECT_EQ(0, CallCount("graph", "Pause") + CallCount("graph", "Stop") + CallCount("graph", "RemoveFilter"));
-  EXPECT_THAT(diagnostics.Take(), Contains(HasSubstr("Failed to create capture filter.")));
+  EXPECT_THAT(diagnostics.Take(), ElementsAre("Info (video_capture_ds:149): Failed to create capture filter."));
 
   DeviceDescription preview = FastDevice("preview", "vid_1111&pid_2222", {MakeMode(PixelFormat::YUY2, 640, 480)});
   preview.pin_category = q17_testing::PinCategory::Preview;
@@ -203,7 +233,7 @@ TEST_F(CaptureModuleTest, NoMatchingDeviceOrNoCapturePinFailsWithoutGraphStateCa
   q17::VideoCaptureDS* raw = new q17::ReferenceCounted<q17::VideoCaptureDS>();
   raw->AddRef();
   EXPECT_EQ(-6, raw->Init(UniqueIdOf(preview).c_str()));
-  EXPECT_THAT(diagnostics.Take(), Contains(HasSubstr("Failed to get output capture pin")));
+  EXPECT_THAT(diagnostics.Take(), ElementsAre("Info (video_capture_ds:200): Failed to get output capture pin"));
   raw->Release();
   // The capture filter was added; the destructor pauses, stops and removes it (and the graph
   // stops itself once more as it goes).
@@ -570,9 +600,11 @@ TEST_F(CaptureModuleTest, SlowHighDefinitionMatchFallsBackToStandardSize) {
 
 TEST_F(CaptureModuleTest, CaptureStartedAsksTheGraph) {
   LoggingDirectory directory;
+  ModuleDiagnostics diagnostics;
   const DeviceDescription device = TwoSizeDevice();
   RefPtr<CaptureModule> module = InstallAndOpen(device);
   ASSERT_TRUE(module);
+  diagnostics.Take();
   EXPECT_FALSE(module->CaptureStarted());  // paused live source: VFW_S_CANT_CUE, no failure line
   ASSERT_EQ(0, module->StartCapture(Requested(module.get())));
   EXPECT_TRUE(module->CaptureStarted());
@@ -595,11 +627,22 @@ TEST_F(CaptureModuleTest, CaptureStartedAsksTheGraph) {
                           "status. hr=80004005 ",
                           "CaptureStarted line 359: [Q17Capture]::CaptureStarted: state=0, return=0 end. uuid = " + id,
                           begin, "CaptureStarted line 359: [Q17Capture]::CaptureStarted: state=0, return=0 end. uuid = " + id));
+  std::vector<std::string> messages;
+  for (const std::string& message : diagnostics.Take()) {
+    if (message.find(":355)") != std::string::npos || message.find(":359)") != std::string::npos) {
+      messages.push_back(message);
+    }
+  }
+  EXPECT_THAT(messages, ElementsAre("Info (video_capture_ds:359): CaptureStarted 1",
+                                    "Info (video_capture_ds:359): CaptureStarted 2",
+                                    "Info (video_capture_ds:355): Failed to get the CaptureStarted status",
+                                    "Info (video_capture_ds:359): CaptureStarted 0",
+                                    "Info (video_capture_ds:359): CaptureStarted 0"));
 }
 
 TEST_F(CaptureModuleTest, DisconnectGraphAddsItsThreeAnswers) {
   LoggingDirectory directory;
-  DiagnosticRecorder diagnostics;
+  ModuleDiagnostics diagnostics;
   const DeviceDescription device = TwoSizeDevice();
   RefPtr<CaptureModule> module = InstallAndOpen(device);
   ASSERT_TRUE(module);
@@ -608,7 +651,7 @@ TEST_F(CaptureModuleTest, DisconnectGraphAddsItsThreeAnswers) {
   InjectFault({"graph", "Stop", S_FALSE, -1, 1});
   EXPECT_EQ(0, module->StartCapture(Cap(160, 120, 30, VideoType::YUY2)));
   EXPECT_THAT(diagnostics.Take(),
-              Contains("(video_capture_ds:692): Failed to Stop the Capture device for reconfiguration 1\n"));
+              Contains("Error (video_capture_ds:692): Failed to Stop the Capture device for reconfiguration 1"));
   EXPECT_THAT(CaptureLogLines(directory),
               Contains("DisconnectGraph line 692: [Q17Capture]::DisconnectGraph: Failed to Stop the Capture device "
                        "for reconfiguration."));
@@ -703,6 +746,9 @@ struct DvFailureCase {
   Fault fault;
   std::vector<std::string> lines;  // ConnectDVCamera's lines after 703 and 710
   const char* connect_value;       // the -18 line's value
+  // ConnectDVCamera's message, after the width band's (the 720-wide mode) and before
+  // SetCameraOutput's -18 message.
+  const char* diagnostic;
 };
 
 void PrintTo(const DvFailureCase& c, std::ostream* os) { *os << c.name; }
@@ -716,7 +762,13 @@ TEST_P(DvFailureTest, AFailedDvConnectionFailsTheOutputFormat) {
   const DeviceDescription device = DvDevice();
   InstallDevices({device});
   InjectFault(c.fault);
+  ModuleDiagnostics module_diagnostics;
   EXPECT_FALSE(Open(device));
+  EXPECT_THAT(module_diagnostics.Take(),
+              ElementsAre("Info (video_capture_ds:496): GetBestMatchedCapability switch from 720X480 to 640x360.",
+                          std::string("Info (video_capture_ds:") + c.diagnostic,
+                          "Info (video_capture_ds:650): Failed to connect the Capture graph " +
+                              std::to_string(static_cast<int32_t>(std::stoul(c.connect_value, nullptr, 16)))));
   std::vector<std::string> lines = LinesOf(directory, "ConnectDVCamera");
   ASSERT_GE(lines.size(), 1u);
   lines.erase(lines.begin());
@@ -739,39 +791,46 @@ INSTANTIATE_TEST_SUITE_P(
                       {"class:DVVideoCodec", "CoCreateInstance", REGDB_E_CLASSNOTREG},
                       {"ConnectDVCamera line 716: [Q17Capture]::DisconnectGraph: Failed to create the dv decoder. "
                        "hr=80040154\r\n "},
-                      "80040154"},
+                      "80040154",
+                      "716): Failed to create the dv decoder: -2147221164"},
         DvFailureCase{"DecoderRefusedByTheGraph",
                       {"graph", "AddFilter", E_FAIL, -1, 3},
                       {"ConnectDVCamera line 725: [Q17Capture]::DisconnectGraph: Failed to add the dv decoder to the "
                        "graph. hr=80004005\r\n "},
-                      "80004005"},
+                      "80004005",
+                      "725): Failed to add the dv decoder to the graph: -2147467259"},
         DvFailureCase{"NoDecoderInputPin",
                       {"dv_decoder", "EnumPins:Input", E_FAIL},
                       {"ConnectDVCamera line 733: [Q17Capture]::DisconnectGraph: Failed to get input pin from DV "
                        "decoder.\r\n "},
-                      "FFFFFFF7"},
+                      "FFFFFFF7",
+                      "733): Failed to get input pin from DV decoder"},
         DvFailureCase{"NoDecoderOutputPin",
                       {"dv_decoder", "EnumPins:Output", E_FAIL},
                       {"ConnectDVCamera line 741: [Q17Capture]::DisconnectGraph: Failed to get output pin from DV "
                        "decoder.\r\n "},
-                      "FFFFFFF6"},
+                      "FFFFFFF6",
+                      "741): Failed to get output pin from DV decoder"},
         DvFailureCase{"CaptureToDecoderRefused",
                       {"graph", "ConnectDirect", E_FAIL, -1, 1},
                       {"ConnectDVCamera line 752: [Q17Capture]::DisconnectGraph: Failed to connect capture device to "
                        "the dv devoder. hr=80004005\r\n "},
-                      "80004005"},
+                      "80004005",
+                      "752): Failed to connect capture device to the dv devoder: -2147467259"},
         DvFailureCase{"DecoderToSinkBusy",
                       {"graph", "ConnectDirect", kBusy, -1, 2},
                       {"ConnectDVCamera line 762: [Q17Capture]::DisconnectGraph: Failed to connect the capture device, "
                        "busy.\r\n ",
                        "END"},
-                      "80070004"},
+                      "80070004",
+                      "762): Failed to connect the capture device, busy"},
         DvFailureCase{"DecoderToSinkRefused",
                       {"graph", "ConnectDirect", E_FAIL, -1, 2},
                       {"ConnectDVCamera line 769: [Q17Capture]::DisconnectGraph: Failed to connect capture device to "
                        "the send graph. hr=80004005\r\n ",
                        "END"},
-                      "80004005"}),
+                      "80004005",
+                      "769): Failed to connect capture device to the send graph: -2147467259"}),
     [](const ::testing::TestParamInfo<DvFailureCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -779,6 +838,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CaptureModuleTest, StreamFormatFailures) {
   LoggingDirectory directory;
+  ModuleDiagnostics diagnostics;
   const DeviceDescription device = FormatDevice(PixelFormat::YUY2, 320, 240);
   InstallDevices({device});
   const std::string object = "device:" + device.key;
@@ -793,6 +853,7 @@ TEST_F(CaptureModuleTest, StreamFormatFailures) {
   EXPECT_FALSE(Open(device));
   EXPECT_THAT(last_lines(1), ElementsAre("SetCameraOutput line 569: [Q17Capture]::SetCameraOutput: Can't get the "
                                          "Capture format settings. hr=80004002 "));
+  EXPECT_THAT(diagnostics.Take(), Contains("Info (video_capture_ds:569): Can't get the Capture format settings."));
 
   // Neither the mode nor the current format can be read.
   n = CallsOfCleanInit(device, object, "GetStreamCaps");
@@ -805,6 +866,7 @@ TEST_F(CaptureModuleTest, StreamFormatFailures) {
                           "SetCameraOutput line 594: [Q17Capture]::SetCameraOutput: streamConfig->GetFormat(pmt). hr=80004005",
                           "SetCameraOutput line 636: [Q17Capture]::SetCameraOutput: Failed to set capture device output "
                           "format. hr=80004005"));
+  EXPECT_THAT(diagnostics.Take(), Contains("Info (video_capture_ds:636): Failed to set capture device output format"));
 
   // The mode answers S_FALSE with a type (freed), the current format is used instead.
   ClearFaults();
@@ -867,15 +929,17 @@ TEST_F(CaptureModuleTest, FormatBlockTooShortForTheFrameIntervalIsRefused) {
 
 TEST_F(CaptureModuleTest, NoUsableModeFailsTheLookups) {
   LoggingDirectory directory;
-  DiagnosticRecorder diagnostics;
+  ModuleDiagnostics diagnostics;
   const DeviceDescription plain = FastDevice("no_modes", "vid_9999&pid_0001", {});
   const DeviceDescription no_hd = FastDevice("no_modes_no_hd", "vid_0c45&pid_6340", {});
   InstallDevices({plain, no_hd});
   EXPECT_FALSE(Open(plain));
-  EXPECT_THAT(diagnostics.Take(), Contains("(video_capture_ds:479): GetBestMatchedCapability error.\n"));
+  EXPECT_THAT(diagnostics.Take(), ElementsAre("Error (video_capture_ds:479): GetBestMatchedCapability error."));
   EXPECT_THAT(LinesOf(directory, "Init"), Contains("Init line 238: [Q17Capture]::Init: SetCameraOutput() Failed. ret=-12 "));
   EXPECT_FALSE(Open(no_hd));
-  EXPECT_THAT(diagnostics.Take(), Contains("(video_capture_ds:463): GetBestMatchedCapability error. \n"));
+  EXPECT_THAT(diagnostics.Take(), ElementsAre("Info (video_capture_ds:422): device id: " + UniqueIdOf(no_hd) +
+                                                  ", support HD:0",
+                                              "Error (video_capture_ds:463): GetBestMatchedCapability error. "));
   EXPECT_THAT(LinesOf(directory, "Init"), Contains("Init line 238: [Q17Capture]::Init: SetCameraOutput() Failed. ret=-11 "));
 }
 
@@ -974,24 +1038,24 @@ TEST_F(CaptureModuleTest, DailyLogOfASession) {
 }
 
 TEST_F(CaptureModuleTest, DiagnosticsOfInitAndStart) {
-  DiagnosticRecorder diagnostics;
+  ModuleDiagnostics diagnostics;
   const DeviceDescription device = TwoSizeDevice();
   RefPtr<CaptureModule> module = InstallAndOpen(device);
   ASSERT_TRUE(module);
-  EXPECT_THAT(diagnostics.Take(), Contains("(video_capture_ds:272): Capture device '" + UniqueIdOf(device) + "' initialized.\n"));
+  EXPECT_THAT(diagnostics.Take(), Contains("Info (video_capture_ds:272): Capture device '" + UniqueIdOf(device) + "' initialized."));
   InjectFault({"graph", "Run", kInUse, -1, 1});
   EXPECT_EQ(-666, module->StartCapture(Requested(module.get())));
-  EXPECT_THAT(diagnostics.Take(), Contains("(video_capture_ds:302): Camera occupied.\n"));
+  EXPECT_THAT(diagnostics.Take(), ElementsAre("Info (video_capture_ds:302): Camera occupied."));
   InjectFault({"graph", "Run", E_FAIL, -1, 1});
   EXPECT_EQ(-7, module->StartCapture(Requested(module.get())));
-  EXPECT_THAT(diagnostics.Take(), Contains("(video_capture_ds:316): Failed to run the Capture device.\n"));
+  EXPECT_THAT(diagnostics.Take(), ElementsAre("Info (video_capture_ds:316): Failed to run the Capture device."));
   InjectFault({"graph", "Stop", E_FAIL, -1, 1});
   EXPECT_EQ(-8, module->StopCapture());
-  EXPECT_THAT(diagnostics.Take(), Contains("(video_capture_ds:337): Failed to stop the capture graph. -2147467259\n"));
+  EXPECT_THAT(diagnostics.Take(), ElementsAre("Info (video_capture_ds:337): Failed to stop the capture graph. -2147467259"));
   InjectFault({"graph", "Pause", E_FAIL});
   EXPECT_FALSE(Open(device));
   EXPECT_THAT(diagnostics.Take(),
-              Contains("(video_capture_ds:266): Failed to Pause the Capture device. Is it already occupied? -2147467259\n"));
+              Contains("Info (video_capture_ds:266): Failed to Pause the Capture device. Is it already occupied? -2147467259"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1004,6 +1068,8 @@ struct RuleCase {
   VideoCaptureCapability requested_after;
   // SetCameraOutput lines 422, 429, 438 in order; a line ending in "device id = " goes on with the id.
   std::vector<std::string> rule_lines;
+  // The rules' diagnostic messages in the same order (%ID%: the device id).
+  std::vector<std::string> rule_diagnostics;
 };
 
 void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
@@ -1024,9 +1090,19 @@ TEST_P(DeviceRuleTest, RulesAdjustTheRequest) {
   const RuleCase& c = GetParam();
   LoggingDirectory directory;
   const DeviceDescription device = RuleDevice(c.id_part);
+  ModuleDiagnostics diagnostics;
   RefPtr<CaptureModule> module = InstallAndOpen(device);
   ASSERT_TRUE(module);
+  diagnostics.Take();
   ASSERT_EQ(0, module->StartCapture(c.request));
+  std::vector<std::string> rule_diagnostics;
+  for (const std::string& message : diagnostics.Take()) {
+    if (message.find(":422)") != std::string::npos || message.find(":429)") != std::string::npos ||
+        message.find(":438)") != std::string::npos) {
+      rule_diagnostics.push_back(message);
+    }
+  }
+  EXPECT_EQ(WithId(c.rule_diagnostics, UniqueIdOf(device)), rule_diagnostics);
   EXPECT_TRUE(SameCapability(c.requested_after, Requested(module.get()))) << Describe(Requested(module.get()));
   EXPECT_EQ(0, module->StopCapture());
   module.reset();
@@ -1050,6 +1126,11 @@ TEST_P(DeviceRuleTest, RulesAdjustTheRequest) {
 
 const char kHdOff[] = "SetCameraOutput line 422: [Q17Capture]::SetCameraOutput: support HD = 0";
 const char kSpecial[] = "SetCameraOutput line 429: [Q17Capture]:SetCameraOutput: This just a special device.";
+const char kHdOffMessage[] = "Info (video_capture_ds:422): device id: %ID%, support HD:0";
+const char kSpecialMessage[] = "Info (video_capture_ds:429): This just a special device.";
+const char kMotionJpegMessage[] =
+    "Info (video_capture_ds:438): the kind of device only support mjpeg\xEF\xBF\xBD\xEF\xBF\xBD"
+    "device id: %ID%";
 
 std::vector<RuleCase> RuleCases() {
   std::vector<RuleCase> cases;
@@ -1060,21 +1141,25 @@ std::vector<RuleCase> RuleCases() {
   int n = 0;
   for (const char* part : no_hd) {
     cases.push_back({"NoHighDefinition" + std::to_string(++n), part, Cap(1920, 1080, 30, VideoType::YUY2),
-                     Cap(640, 360, 30, VideoType::YUY2), {kHdOff}});
+                     Cap(640, 360, 30, VideoType::YUY2), {kHdOff}, {kHdOffMessage}});
   }
+  // The search stops at the first substring the id holds: one line, one message.
+  cases.push_back({"TwoNoHighDefinitionIds", "vid_04f2&pid_b681#vid_0bda&pid_58b0", Cap(1920, 1080, 30, VideoType::YUY2),
+                   Cap(640, 360, 30, VideoType::YUY2), {kHdOff}, {kHdOffMessage}});
   cases.push_back({"Special", "QP0204 USB", Cap(1920, 1080, 30, VideoType::YUY2), Cap(1920, 1080, 30, VideoType::YUY2),
-                   {kSpecial}});
+                   {kSpecial}, {kSpecialMessage}});
   const std::string mjpeg_line =
       "SetCameraOutput line 438: [Q17Capture]::SetCameraOutput: the kind of device only support "
       "mjpeg\xEF\xBF\xBD\xEF\xBF\xBD"
       "device id = ";
   cases.push_back({"MotionJpegOnly", "vid_0603&pid_8612", Cap(1920, 1080, 30, VideoType::YUY2),
-                   Cap(1920, 1080, 30, VideoType::MJPEG), {mjpeg_line}});
+                   Cap(1920, 1080, 30, VideoType::MJPEG), {mjpeg_line}, {kMotionJpegMessage}});
   // Several rules on one id each apply: no HD and motion JPEG only.
   cases.push_back({"NoHighDefinitionAndMotionJpeg", "vid_0bda&pid_58b0&vid_0603&pid_8612",
-                   Cap(1280, 720, 30, VideoType::YUY2), Cap(640, 360, 30, VideoType::MJPEG), {kHdOff, mjpeg_line}});
+                   Cap(1280, 720, 30, VideoType::YUY2), Cap(640, 360, 30, VideoType::MJPEG), {kHdOff, mjpeg_line},
+                   {kHdOffMessage, kMotionJpegMessage}});
   cases.push_back({"SpecialAndMotionJpeg", "QP0204 USB#vid_0603&pid_8612", Cap(1280, 720, 30, VideoType::YUY2),
-                   Cap(1280, 720, 30, VideoType::MJPEG), {kSpecial, mjpeg_line}});
+                   Cap(1280, 720, 30, VideoType::MJPEG), {kSpecial, mjpeg_line}, {kSpecialMessage, kMotionJpegMessage}});
   // The 640x360 preference and the width band.
   cases.push_back({"StandardTriesHighDefinition", "vid_7777&pid_0001", Cap(640, 360, 30, VideoType::YUY2),
                    Cap(1280, 720, 30, VideoType::YUY2), {}});

@@ -1,12 +1,13 @@
 // The registration harness on the system's own DirectShow: its device enumerator lists the
 // registered simulated devices with their properties, binds each to a simulated filter through
 // the registered class, and every offered media type connects in the system's filter graph and
-// streams the generator's frames (DV through the registered DV decoder). Everything made is
-// released at the end.
+// streams the generator's frames (DV through the registered DV decoder); the capture card's
+// crossbar is a member of the system's graph. Everything made is released at the end.
 #include <gtest/gtest.h>
 
 #include <dshow.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ namespace {
 
 using q17_testing::BindDevice;
 using q17_testing::EnumeratedProperty;
+using q17_testing::FiltersOf;
 using q17_testing::FirstPin;
 using q17_testing::Held;
+using q17_testing::UpstreamFilter;
 using q17sim::PixelFormat;
 
 class RegistrationTest : public ::testing::Test {
@@ -123,6 +126,77 @@ TEST_F(RegistrationTest, EveryOfferedModeConnectsAndStreamsTheGeneratorsFrames) 
       if (decoder) graph->RemoveFilter(decoder.get());
     }
   }
+}
+
+std::vector<IBaseFilter*> Sorted(std::vector<IBaseFilter*> filters) {
+  std::sort(filters.begin(), filters.end());
+  return filters;
+}
+
+// The filter's graph (without a reference) and its name in it.
+std::wstring JoinedName(IBaseFilter* filter, IFilterGraph** graph) {
+  FILTER_INFO info;
+  EXPECT_EQ(S_OK, filter->QueryFilterInfo(&info));
+  if (info.pGraph != nullptr) info.pGraph->Release();
+  *graph = info.pGraph;
+  return info.achName;
+}
+
+// The card's crossbar joins the system's graph with the capture filter, takes the graph's state
+// changes, is what the system's upstream interface search finds, and leaves with the capture
+// filter (or on its own first).
+TEST_F(RegistrationTest, TheCardsCrossbarIsAMemberOfTheSystemsGraph) {
+  Held<IBaseFilter> card(BindDevice("capture_card"));
+  ASSERT_TRUE(card);
+  Held<IGraphBuilder> graph;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   graph.out_void()));
+  Held<IMediaControl> control;
+  ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaControl, control.out_void()));
+  Held<q17_testing::TestSink> sink(q17_testing::TestSink::Create());
+  ASSERT_EQ(S_OK, graph->AddFilter(card.get(), L"Capture"));
+  ASSERT_EQ(S_OK, graph->AddFilter(sink.get(), L"Sink"));
+
+  Held<IBaseFilter> crossbar(UpstreamFilter(card.get()));
+  ASSERT_TRUE(crossbar);
+  IFilterGraph* joined = nullptr;
+  EXPECT_EQ(L"Q17 Analog Capture Card Crossbar", JoinedName(crossbar.get(), &joined));
+  EXPECT_EQ(static_cast<IFilterGraph*>(graph.get()), joined);
+  EXPECT_EQ(Sorted({crossbar.get(), card.get(), sink.get()}), Sorted(FiltersOf(graph.get())));
+
+  Held<ICaptureGraphBuilder2> builder;
+  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_ICaptureGraphBuilder2, builder.out_void()));
+  ASSERT_EQ(S_OK, builder->SetFiltergraph(graph.get()));
+  Held<IAMCrossbar> found;
+  ASSERT_EQ(S_OK, builder->FindInterface(&LOOK_UPSTREAM_ONLY, nullptr, card.get(), IID_IAMCrossbar, found.out_void()));
+  Held<IBaseFilter> found_filter;
+  ASSERT_EQ(S_OK, found->QueryInterface(IID_IBaseFilter, found_filter.out_void()));
+  EXPECT_EQ(crossbar.get(), found_filter.get());
+
+  Held<IPin> capture(FirstPin(card.get(), PINDIR_OUTPUT));
+  ASSERT_EQ(S_OK, graph->ConnectDirect(capture.get(), sink->InputPin(), nullptr));
+  const FILTER_STATE steps[] = {State_Paused, State_Running, State_Paused, State_Running, State_Stopped};
+  for (FILTER_STATE step : steps) {
+    const HRESULT hr = step == State_Paused ? control->Pause() : step == State_Running ? control->Run() : control->Stop();
+    EXPECT_TRUE(SUCCEEDED(hr)) << std::hex << hr;
+    FILTER_STATE state = State_Stopped;
+    EXPECT_TRUE(SUCCEEDED(crossbar->GetState(0, &state)));
+    EXPECT_EQ(step, state);
+  }
+
+  EXPECT_EQ(S_OK, graph->RemoveFilter(card.get()));
+  EXPECT_EQ(std::vector<IBaseFilter*>{sink.get()}, FiltersOf(graph.get()));
+  IFilterGraph* left = reinterpret_cast<IFilterGraph*>(1);
+  EXPECT_EQ(L"", JoinedName(crossbar.get(), &left));
+  EXPECT_EQ(nullptr, left);
+  ASSERT_EQ(S_OK, graph->AddFilter(card.get(), L"Capture"));
+  EXPECT_EQ(Sorted({crossbar.get(), card.get(), sink.get()}), Sorted(FiltersOf(graph.get())));
+  EXPECT_EQ(S_OK, graph->RemoveFilter(crossbar.get()));
+  EXPECT_EQ(S_OK, graph->RemoveFilter(card.get()));
+  EXPECT_EQ(std::vector<IBaseFilter*>{sink.get()}, FiltersOf(graph.get()));
+  // Released with the card in it: nothing of the card stays alive (checked by the fixture).
+  ASSERT_EQ(S_OK, graph->AddFilter(card.get(), L"Capture"));
 }
 
 }  // namespace

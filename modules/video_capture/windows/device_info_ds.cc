@@ -626,6 +626,12 @@ int32_t DeviceInfoDS::CreateCapabilityMap(const char* deviceUniqueIdUTF8) {
                       j, capability.width, capability.height, static_cast<int>(capability.type), capability.fps);
   }
 
+  // The device's objects go back before the build ends, in the reverse order of their making.
+  videoControl.Reset();
+  streamConfig.Reset();
+  pin.Reset();
+  filter.Reset();
+
   SetCachedDeviceId(deviceUniqueIdUTF8);
   if (_cachedDeviceId == nullptr || strcmp(_cachedDeviceId, deviceUniqueIdUTF8) != 0) {
     // The cache could not take the identifier and still names the earlier device: answering from

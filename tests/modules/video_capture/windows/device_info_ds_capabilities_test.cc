@@ -412,6 +412,17 @@ TEST_F(CapabilityBuildTest, AFullBuildWritesEveryLineInOrder) {
                           "(device_info_ds:1000): CreateCapabilityMap 2\n"));
 }
 
+TEST_F(CapabilityBuildTest, TheDevicesObjectsAreGivenBackBeforeTheBuildEnds) {
+  Install(ThreeModes());
+  DeviceInfoDS& info = Make();
+  ASSERT_EQ(info.DeviceCount(), 1);  // from here on the object keeps one category enumerator
+  const int before = q17_testing::TotalLiveObjects();
+  std::vector<int> atEnd;
+  MessageProbe probe("(device_info_ds:1000)", [&atEnd] { atEnd.push_back(q17_testing::TotalLiveObjects()); });
+  EXPECT_EQ(info.NumberOfCapabilities(kId), 3);
+  EXPECT_THAT(atEnd, ElementsAre(before)) << "filter, pin, stream configuration and video control released";
+}
+
 TEST_F(CapabilityBuildTest, AFailedFrameRateListEndsTheListForTheLaterModes) {
   Install({WithList(MakeMode(PixelFormat::YUY2, 1, 1, 666666), {333333}),
            WithList(MakeMode(PixelFormat::YUY2, 2, 2, 666666), {333333}),

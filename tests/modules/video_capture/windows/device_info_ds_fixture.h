@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <q17_testing/kernel_control.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,24 @@ inline q17sim::Mode MakeMode(q17sim::PixelFormat format, int width, int height, 
   mode.frame_interval = interval;
   return mode;
 }
+
+// Runs a probe inside every diagnostic message whose text holds the marker (for instance
+// "(device_info_ds:1000)"), that is, while the operation that emits it is still running.
+class MessageProbe : public q17::DiagnosticStream {
+ public:
+  MessageProbe(std::string marker, std::function<void()> probe)
+      : _marker(std::move(marker)), _probe(std::move(probe)) {
+    q17::diagnostic_testing::AddStream(this);
+  }
+  ~MessageProbe() override { q17::diagnostic_testing::RemoveStream(this); }
+  void OnDiagnosticMessage(const std::string& text, q17::DiagnosticSeverity) override {
+    if (text.find(_marker) != std::string::npos) _probe();
+  }
+
+ private:
+  const std::string _marker;
+  const std::function<void()> _probe;
+};
 
 class DeviceInfoDSTest : public q17_testing::StandInTest {
  protected:

@@ -1226,6 +1226,32 @@ TEST_F(CaptureModuleTest, SetCameraOutputLinesOfTheSizePreferences) {
   EXPECT_THAT(diagnostics.Take(), Contains("(video_capture_ds:496): GetBestMatchedCapability switch from 800X600 to 640x360.\n"));
 }
 
+// The width band is 641 to 959, both ends included: a device whose one mode is that wide is
+// asked again for 640x360 when it opens (the default request, 640x480, is looked up unchanged).
+class WidthBandTest : public CaptureModuleTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WidthBandTest, OnlyMatchesInsideTheBandAreAskedAgainFor640x360) {
+  const int width = GetParam();
+  const bool inside = width >= 641 && width <= 959;
+  LoggingDirectory directory;
+  const DeviceDescription device =
+      FastDevice("band", "vid_7777&pid_0005", {MakeMode(PixelFormat::MJPEG, width, 480, 333333, {333333})});
+  RefPtr<CaptureModule> module = InstallAndOpen(device);
+  ASSERT_TRUE(module);
+  EXPECT_TRUE(SameCapability(inside ? Cap(640, 360, 30, VideoType::I420) : Cap(640, 480, 30, VideoType::I420),
+                             Requested(module.get())))
+      << Describe(Requested(module.get()));
+  const std::string band_line = "SetCameraOutput line 496: [Q17Capture]::SetCameraOutput: GetBestMatchedCapability switch from " +
+                                std::to_string(width) + "x??? to  640x360.";
+  if (inside) {
+    EXPECT_THAT(LinesOf(directory, "SetCameraOutput"), Contains(band_line));
+  } else {
+    EXPECT_THAT(LinesOf(directory, "SetCameraOutput"), Not(Contains(HasSubstr("line 496"))));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, WidthBandTest, ::testing::Values(640, 641, 959, 960));
+
 INSTANTIATE_TEST_SUITE_P(DeviceIds, DeviceRuleTest, ::testing::ValuesIn(RuleCases()),
                          [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
 

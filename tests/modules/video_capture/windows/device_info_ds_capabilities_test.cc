@@ -1,8 +1,10 @@
 // DeviceInfoDS: the device filter lookup by unique-id prefix and the capability discovery from the
 // device's stream configuration, with both lists read back entry for entry.
 #include <cstring>
+#include <set>
 
 #include "device_info_ds_fixture.h"
+#include "severity_diagnostics.h"
 #include "modules/video_capture/windows/com_ptr.h"
 
 namespace q17_test {
@@ -421,6 +423,66 @@ TEST_F(CapabilityBuildTest, TheDevicesObjectsAreGivenBackBeforeTheBuildEnds) {
   MessageProbe probe("(device_info_ds:1000)", [&atEnd] { atEnd.push_back(q17_testing::TotalLiveObjects()); });
   EXPECT_EQ(info.NumberOfCapabilities(kId), 3);
   EXPECT_THAT(atEnd, ElementsAre(before)) << "filter, pin, stream configuration and video control released";
+}
+
+// Every message of the device side is Info, except the failed binding (Error) and the unknown
+// subtype (Warning).
+TEST_F(CapabilityBuildTest, OnlyTheFailedBindingAndTheUnknownSubtypeAreAboveInfo) {
+  DeviceDescription cam = Device("cam", "Cam", kId,
+                                 {MakeMode(PixelFormat::YUY2, 640, 480), MakeMode(PixelFormat::HDYC, 320, 240),
+                                  MakeMode(PixelFormat::NV12, 640, 480)});
+  cam.has_ext_device = true;
+  cam.has_video_control = false;
+  q17_testing::InstallDevices({cam, Device("other", "Other", "\\\\?\\usb#other&1&2"), Device("named", "Named", "")});
+  DeviceInfoDS& info = Make();
+  SeverityDiagnostics messages("device_info_ds");
+  EXPECT_EQ(info.NumberOfCapabilities(kId), 2);
+  EXPECT_EQ(info.NumberOfCapabilities(std::string(1025, 'x').c_str()), -1);
+  q17_testing::InjectFault({"moniker:other", "BindToObject", E_ACCESSDENIED});
+  EXPECT_EQ(info.GetDeviceFilter("\\\\?\\usb#other"), nullptr);
+  EXPECT_EQ(info.GetDeviceFilter(std::string(1025, 'x').c_str()), nullptr);
+  char name[64];
+  char id[64];
+  EXPECT_EQ(info.GetDeviceEntry(2, name, sizeof(name), id, sizeof(id), nullptr, 0), 0);
+  EXPECT_EQ(info.GetDeviceEntry(0, name, 2, id, sizeof(id), nullptr, 0), -1);
+  EXPECT_EQ(info.GetDeviceEntry(0, name, sizeof(name), id, 2, nullptr, 0), -1);
+  info.GetProductId("no prefix", id, sizeof(id));
+  EXPECT_EQ(info.DeviceIsBusy(kId), 0);
+  EXPECT_EQ(info.CheckIfHasCrossbarBoxAndShow(kId, false, nullptr), 0);
+  EXPECT_EQ(info.CheckIfHasCrossbarBoxAndShow("MAXHUB", false, nullptr), 0);
+  q17_testing::InstallDevices({});
+  EXPECT_EQ(info.DeviceCount(), 0);
+  EXPECT_EQ(info.GetDeviceFilter(kId), nullptr);
+  EXPECT_EQ(info.CheckIfHasCrossbarBoxAndShow(kId, false, nullptr), -1);
+
+  std::set<std::string> seen;
+  for (const std::string& message : messages.Take()) {
+    seen.insert(message.substr(0, message.find("): ")));  // "<severity> (device_info_ds:<line>"
+  }
+  std::set<std::string> expected;
+  for (const int line : {236, 272, 287, 300, 321, 348, 334, 444, 714, 722, 750, 775, 830, 957, 982, 1000, 1020,
+                         1131, 1142, 1150, 1273}) {
+    expected.insert("Info (device_info_ds:" + std::to_string(line));
+  }
+  expected.insert("Error (device_info_ds:391");
+  expected.insert("Warning (device_info_ds:968");
+  EXPECT_EQ(seen, expected);
+}
+
+// The device's interfaces are asked for in their order (the external-device query first, the
+// video control after the stream configuration), then the count, both passes and the rate list.
+TEST_F(CapabilityBuildTest, TheDeviceIsAskedInOrder) {
+  Install({WithList(MakeMode(PixelFormat::YUY2, 640, 480), {333333})});
+  DeviceInfoDS& info = Make();
+  q17_testing::ClearFaults();
+  EXPECT_EQ(info.NumberOfCapabilities(kId), 1);
+  std::vector<std::string> calls;
+  for (const std::string& call : q17_testing::CallJournal()) {
+    if (call.rfind("device:cam.", 0) == 0) calls.push_back(call.substr(strlen("device:cam.")));
+  }
+  EXPECT_THAT(calls, ElementsAre("EnumPins", "QueryInterface(IAMExtDevice)", "QueryInterface(IAMStreamConfig)",
+                                 "QueryInterface(IAMVideoControl)", "GetNumberOfCapabilities", "GetStreamCaps",
+                                 "GetStreamCaps", "GetFrameRateList"));
 }
 
 TEST_F(CapabilityBuildTest, AFailedFrameRateListEndsTheListForTheLaterModes) {

@@ -240,6 +240,20 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"Empty", "", 0}),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
+// The category enumerator comes first, then the capture graph builder, the temporary graph
+// handed to it, and only then the device search.
+TEST_F(DeviceInfoDSTest, TheCrossbarSearchPreparesItsGraphBeforeTheDevices) {
+  DeviceInfoDS& info = Make();
+  q17_testing::ClearFaults();
+  EXPECT_EQ(info.CheckIfHasCrossbarBoxAndShow(kCardPath, false, kOwner), 1);
+  std::vector<std::string> calls = q17_testing::CallJournal();
+  ASSERT_GE(calls.size(), 5u);
+  calls.resize(5);
+  EXPECT_THAT(calls, ElementsAre("devenum.CreateClassEnumerator", "class:CaptureGraphBuilder2.CoCreateInstance",
+                                 "class:FilterGraph.CoCreateInstance", "capture_graph_builder.SetFiltergraph",
+                                 "devenum.Next"));
+}
+
 TEST_F(DeviceInfoDSTest, AMaxhubIdIsNotSearched) {
   DeviceInfoDS& info = Make();
   q17_testing::ClearFaults();

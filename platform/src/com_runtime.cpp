@@ -144,6 +144,13 @@ HRESULT WINAPI CoCreateInstance(REFCLSID class_id, LPUNKNOWN outer, DWORD contex
 }
 
 LPVOID WINAPI CoTaskMemAlloc(SIZE_T size) {
+  // Allocations are frequent (every media type, on streaming threads too): they reach the fault
+  // table only while a task-memory fault is armed, so that otherwise they are neither counted
+  // nor written to the call journal.
+  if (q17sim::FaultArmed("com", "CoTaskMemAlloc")) {
+    q17sim::FaultPoint fault("com", "CoTaskMemAlloc");
+    if (fault.Fails()) return nullptr;
+  }
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block != nullptr) ++g_task_blocks;
   return block;

@@ -127,6 +127,59 @@ TEST_F(ComRuntime, TaskMemoryCountsLiveBlocks) {
   EXPECT_EQ(before, TaskMemoryLiveBlocks());
 }
 
+struct TaskMemoryFaultCase {
+  const char* name;
+  q17sim::Fault fault;
+  std::vector<bool> allocated;  // whether each of the allocations after the injection succeeds
+};
+
+class TaskMemoryFaults : public StandInTest, public ::testing::WithParamInterface<TaskMemoryFaultCase> {};
+
+TEST_P(TaskMemoryFaults, TheChosenAllocationsAnswerNullAndOwnNothing) {
+  const TaskMemoryFaultCase& c = GetParam();
+  InjectFault(c.fault);
+  const long before = TaskMemoryLiveBlocks();
+  std::vector<bool> allocated;
+  std::vector<void*> blocks;
+  for (size_t i = 0; i < c.allocated.size(); ++i) {
+    void* block = CoTaskMemAlloc(32);
+    allocated.push_back(block != nullptr);
+    if (block != nullptr) blocks.push_back(block);
+  }
+  EXPECT_EQ(c.allocated, allocated);
+  EXPECT_EQ(before + static_cast<long>(blocks.size()), TaskMemoryLiveBlocks());
+  EXPECT_EQ(static_cast<int>(c.allocated.size()), CallCount("com", "CoTaskMemAlloc"));
+  for (void* block : blocks) CoTaskMemFree(block);
+  EXPECT_EQ(before, TaskMemoryLiveBlocks());
+  // Once the fault is gone, allocation works again and is no longer counted.
+  ClearFaults();
+  void* block = CoTaskMemAlloc(32);
+  EXPECT_NE(nullptr, block);
+  CoTaskMemFree(block);
+  EXPECT_EQ(0, CallCount("com", "CoTaskMemAlloc"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TaskMemoryFaults,
+    ::testing::Values(
+        TaskMemoryFaultCase{"every_call", {"com", "CoTaskMemAlloc", E_OUTOFMEMORY, -1, 0}, {false, false, false}},
+        TaskMemoryFaultCase{"second_call", {"com", "CoTaskMemAlloc", E_OUTOFMEMORY, -1, 2}, {true, false, true}},
+        TaskMemoryFaultCase{"success_code_allocates", {"com", "CoTaskMemAlloc", S_FALSE, -1, 0}, {true, true}}),
+    [](const ::testing::TestParamInfo<TaskMemoryFaultCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ComRuntime, TaskMemoryAllocationsStayOutOfTheJournalWhileNoFaultIsArmed) {
+  ClearFaults();  // the fixture's CoInitializeEx is in the journal
+  void* block = CoTaskMemAlloc(8);
+  ASSERT_NE(nullptr, block);
+  CoTaskMemFree(block);
+  EXPECT_EQ(0, CallCount("com", "CoTaskMemAlloc"));
+  EXPECT_TRUE(CallJournal().empty());
+  // A reallocation of no block is an allocation and meets the fault.
+  InjectFault({"com", "CoTaskMemAlloc", E_OUTOFMEMORY, -1, 1});
+  EXPECT_EQ(nullptr, CoTaskMemRealloc(nullptr, 8));
+  EXPECT_EQ(std::vector<std::string>{"com.CoTaskMemAlloc"}, CallJournal());
+}
+
 TEST_F(ComRuntime, StringFromGuid2WritesTheRegistryFormOrNothing) {
   OLECHAR text[39];
   ASSERT_EQ(39, StringFromGUID2(MEDIASUBTYPE_RGB24, text, 39));

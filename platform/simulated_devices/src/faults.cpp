@@ -57,6 +57,15 @@ std::vector<std::string> CallJournal() {
   return std::vector<std::string>(state.journal.begin(), state.journal.end());
 }
 
+bool FaultArmed(const std::string& object, const std::string& method) {
+  FaultState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  for (const ArmedFault& armed : state.faults) {
+    if (armed.fault.object == object && armed.fault.method == method) return true;
+  }
+  return false;
+}
+
 bool CheckFault(const std::string& object, const std::string& method, int index, HRESULT* result) {
   FaultState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);

@@ -24,7 +24,10 @@
 //   "allocator"      SetProperties, Commit, GetBuffer
 //   "sample"         GetProperties, QueryInterface(IMediaSample2)
 //   "dv_decoder"     Receive; EnumPins:Input / EnumPins:Output leave that pin out
-//   "com"            CoInitializeEx, OleCreatePropertyFrame
+//   "com"            CoInitializeEx, OleCreatePropertyFrame, CoTaskMemAlloc (a failure code makes
+//                    that allocation answer null; only checked while such a fault is armed, so the
+//                    journal and the counts hold no allocations otherwise; the simulated
+//                    devices and the stand-in's own objects expect their allocations to succeed)
 // A fault with a failure code makes the call answer that code without acting. A fault with a
 // success code lets the call act and then answers that code instead of its own (unless the call
 // itself failed).
@@ -55,6 +58,9 @@ void ClearFaults();
 int CallCount(const std::string& object, const std::string& method);
 // The last calls that reached a fault check, oldest first, as "object.method" (at most 4096).
 std::vector<std::string> CallJournal();
+
+// Whether a fault for object.method is armed, without counting or journalling a call.
+bool FaultArmed(const std::string& object, const std::string& method);
 
 // The check that faultable calls make: when a fault applies, *result is its HRESULT and the
 // answer is true.

@@ -170,14 +170,19 @@ HRESULT SinkInputPin::TryConnection(IPin* pReceivePin, const AM_MEDIA_TYPE* mt) 
     DropAllocator();
     return VFW_E_TYPE_NOT_ACCEPTED;
   }
+  // The copy is made before the peer is asked, so that a copy without its format block never
+  // becomes the connection's type and the peer is never left connected to a refused pin.
+  AM_MEDIA_TYPE copy;
+  if (FAILED(DuplicateMediaType(&copy, mt))) return E_OUTOFMEMORY;
   connected_pin_ = ComPtr<IPin>(pReceivePin);
   const HRESULT hr = pReceivePin->ReceiveConnection(static_cast<IPin*>(this), mt);
   if (FAILED(hr)) {
     connected_pin_.Reset();
+    ReleaseMediaTypeContents(&copy);
     return hr;
   }
   ReleaseMediaTypeContents(&media_type_);
-  DuplicateMediaType(&media_type_, mt);
+  media_type_ = copy;
   return S_OK;
 }
 
@@ -210,12 +215,18 @@ HRESULT STDMETHODCALLTYPE SinkInputPin::ReceiveConnection(IPin* pConnector, cons
   if (SUCCEEDED(pConnector->QueryDirection(&direction)) && direction == pin_info_.dir) {
     return VFW_E_INVALID_DIRECTION;
   }
-  if (!TranslateMediaTypeToVideoCaptureCapability(pmt, negotiated_capability_)) {
+  // A refusal, also for want of task memory for the copy, changes nothing: the type is read
+  // into a scratch capability and copied before either becomes the pin's.
+  VideoCaptureCapability negotiated = negotiated_capability_;
+  if (!TranslateMediaTypeToVideoCaptureCapability(pmt, negotiated)) {
     return VFW_E_TYPE_NOT_ACCEPTED;
   }
+  AM_MEDIA_TYPE copy;
+  if (FAILED(DuplicateMediaType(&copy, pmt))) return E_OUTOFMEMORY;
+  negotiated_capability_ = negotiated;
   connected_pin_ = ComPtr<IPin>(pConnector);
   ReleaseMediaTypeContents(&media_type_);
-  DuplicateMediaType(&media_type_, pmt);
+  media_type_ = copy;
   return S_OK;
 }
 
@@ -236,8 +247,9 @@ HRESULT STDMETHODCALLTYPE SinkInputPin::ConnectedTo(IPin** ppPin) {
 
 HRESULT STDMETHODCALLTYPE SinkInputPin::ConnectionMediaType(AM_MEDIA_TYPE* pmt) {
   if (!connected_pin_) return VFW_E_NOT_CONNECTED;
-  DuplicateMediaType(pmt, &media_type_);
-  return S_OK;
+  // Without task memory for the format block the caller gets a record that owns nothing and
+  // the failure, not a video type without its format.
+  return DuplicateMediaType(pmt, &media_type_);
 }
 
 HRESULT STDMETHODCALLTYPE SinkInputPin::QueryPinInfo(PIN_INFO* pInfo) {

@@ -601,5 +601,56 @@ TEST_F(MediaTypeTest, ADuplicateOfABlocklessTypeCopiesThePointerValue) {
   EXPECT_EQ(q17_testing::TaskMemoryLiveBlocks(), blocks);
 }
 
+struct DuplicateWithoutMemoryCase {
+  const char* name;
+  std::vector<BYTE> format;
+  HRESULT result;
+  ULONG references_after;  // of the pUnk object, the source's one included
+  long blocks_after;       // task-memory blocks of the copy
+};
+void PrintTo(const DuplicateWithoutMemoryCase& c, std::ostream* out) { *out << c.name; }
+
+class DuplicateWithoutMemory : public MediaTypeTest,
+                               public ::testing::WithParamInterface<DuplicateWithoutMemoryCase> {};
+
+// Only a format block needs task memory: when it cannot be had the copy owns nothing, neither a
+// block nor a reference, and its contents can be released like any other; a type without a
+// block is copied whole all the same.
+TEST_P(DuplicateWithoutMemory, TheTargetOwnsNothingOnFailure) {
+  const DuplicateWithoutMemoryCase& c = GetParam();
+  CountedUnknown unknown;
+  const long blocks = q17_testing::TaskMemoryLiveBlocks();
+  AM_MEDIA_TYPE* source = NewType(c.format, &unknown);
+  const long with_source = q17_testing::TaskMemoryLiveBlocks();
+  q17_testing::InjectFault({"com", "CoTaskMemAlloc", E_OUTOFMEMORY});
+  AM_MEDIA_TYPE copy;
+  memset(&copy, 0xAB, sizeof(copy));
+  EXPECT_EQ(DuplicateMediaType(&copy, source), c.result);
+  q17_testing::ClearFaults();
+  EXPECT_EQ(q17_testing::TaskMemoryLiveBlocks(), with_source + c.blocks_after);
+  EXPECT_EQ(unknown.references(), c.references_after);
+  if (FAILED(c.result)) {
+    EXPECT_EQ(copy.cbFormat, 0u);
+    EXPECT_EQ(copy.pbFormat, nullptr);
+    EXPECT_EQ(copy.pUnk, nullptr);
+  } else {
+    EXPECT_EQ(copy.pUnk, &unknown);
+    EXPECT_EQ(copy.cbFormat, source->cbFormat);
+  }
+  EXPECT_TRUE(IsEqualGUID(copy.majortype, source->majortype));
+  EXPECT_TRUE(IsEqualGUID(copy.formattype, source->formattype));
+  ReleaseMediaTypeContents(&copy);
+  EXPECT_EQ(unknown.references(), 2u);
+  ReleaseMediaType(source);
+  EXPECT_EQ(unknown.references(), 1u);
+  EXPECT_EQ(q17_testing::TaskMemoryLiveBlocks(), blocks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, DuplicateWithoutMemory,
+    ::testing::Values(DuplicateWithoutMemoryCase{"WithFormatBlock", {1, 2, 3, 4, 5}, E_OUTOFMEMORY, 2u, 0},
+                      DuplicateWithoutMemoryCase{"WithoutFormatBlock", {}, S_OK, 3u, 0}),
+    [](const ::testing::TestParamInfo<DuplicateWithoutMemoryCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace q17

@@ -257,5 +257,61 @@ TEST_F(MediaTypeEnumeratorTest, TheLastReleaseDestroysTheEnumeratorAndAnswersZer
   EXPECT_EQ(0u, types->Release());
 }
 
+struct OutOfMemoryCase {
+  const char* name;
+  ULONG taken_before;  // types fetched before the failing call
+  ULONG count;         // what the failing call asks for
+  int failing_alloc;   // which task-memory allocation of that call fails (two per type)
+  bool with_fetched;
+};
+void PrintTo(const OutOfMemoryCase& c, std::ostream* out) { *out << c.name; }
+
+class NextOutOfMemory : public MediaTypeEnumeratorTest, public ::testing::WithParamInterface<OutOfMemoryCase> {};
+
+// A call that runs out of task memory part-way gives back what it had handed out: the caller
+// owns nothing, 0 were fetched, and the next call starts where the failed one did.
+TEST_P(NextOutOfMemory, GivesBackWhatTheCallHandedOutAndKeepsThePosition) {
+  const OutOfMemoryCase& c = GetParam();
+  ComPtr<IEnumMediaTypes> types = Create(Capability(320, 240, 30, VideoType::I420));
+  std::vector<AM_MEDIA_TYPE*> before(c.taken_before, nullptr);
+  if (c.taken_before > 0) ASSERT_EQ(S_OK, types->Next(c.taken_before, before.data(), nullptr));
+  const long blocks = q17_testing::TaskMemoryLiveBlocks();
+
+  q17_testing::InjectFault({"com", "CoTaskMemAlloc", E_OUTOFMEMORY, -1, c.failing_alloc});
+  std::vector<AM_MEDIA_TYPE*> out(c.count, nullptr);
+  ULONG fetched = 7;
+  EXPECT_EQ(E_OUTOFMEMORY, types->Next(c.count, out.data(), c.with_fetched ? &fetched : nullptr));
+  EXPECT_EQ(c.failing_alloc, q17_testing::CallCount("com", "CoTaskMemAlloc")) << "it stopped at the failure";
+  q17_testing::ClearFaults();
+  if (c.with_fetched) {
+    EXPECT_EQ(0u, fetched);
+  } else {
+    EXPECT_EQ(7u, fetched);
+  }
+  for (AM_MEDIA_TYPE* type : out) EXPECT_EQ(nullptr, type);
+  EXPECT_EQ(blocks, q17_testing::TaskMemoryLiveBlocks());
+
+  // The position did not move: the rest comes in full order.
+  std::vector<AM_MEDIA_TYPE*> rest = Drain(types.Get());
+  EXPECT_EQ(5u - c.taken_before, rest.size());
+  std::vector<GUID> all = Subtypes(before);
+  for (const GUID& subtype : Subtypes(rest)) all.push_back(subtype);
+  EXPECT_THAT(all, ElementsAreArray(kDefaultOrder));
+  Free(before);
+  Free(rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, NextOutOfMemory,
+    ::testing::Values(OutOfMemoryCase{"FirstRecord", 0, 3, 1, true},
+                      OutOfMemoryCase{"FirstFormatBlock", 0, 3, 2, true},
+                      OutOfMemoryCase{"SecondRecord", 0, 3, 3, true},
+                      OutOfMemoryCase{"LastFormatBlock", 0, 3, 6, true},
+                      OutOfMemoryCase{"LastFormatBlockWithoutFetchedCount", 0, 3, 6, false},
+                      OutOfMemoryCase{"AfterTwoTaken", 2, 2, 4, true},
+                      // Fewer are left than asked for: the failure, not S_FALSE.
+                      OutOfMemoryCase{"AskingForMoreThanAreLeft", 3, 10, 4, true}),
+    [](const ::testing::TestParamInfo<OutOfMemoryCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace q17_sink_test

@@ -548,5 +548,141 @@ TEST_F(SinkInputPinTest, EnumMediaTypesOffersTheRequestedCapabilityFirst) {
   q17::ReleaseMediaType(first);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Without task memory
+
+// Every task-memory allocation fails while this lives.
+class NoTaskMemory {
+ public:
+  NoTaskMemory() { q17_testing::InjectFault({"com", "CoTaskMemAlloc", E_OUTOFMEMORY}); }
+  ~NoTaskMemory() { q17_testing::ClearFaults(); }
+};
+
+// A connection whose type cannot be copied is refused as a whole: the pin stays unconnected,
+// holds no peer, and keeps the last connection's type and capability.
+TEST_F(SinkInputPinTest, ReceiveConnectionWithoutMemoryForTheCopyChangesNothing) {
+  AM_MEDIA_TYPE yuy2 = Yuy2(320, 240);
+  ASSERT_EQ(S_OK, pin_->ReceiveConnection(&peer_, &yuy2));
+  ASSERT_EQ(S_OK, pin_->Disconnect());
+  const long blocks = q17_testing::TaskMemoryLiveBlocks();
+  AM_MEDIA_TYPE mjpeg = MakeVideoMediaType(MEDIASUBTYPE_MJPG, kMJPG, 1280, 720);
+  {
+    NoTaskMemory no_memory;
+    EXPECT_EQ(E_OUTOFMEMORY, pin_->ReceiveConnection(&peer_, &mjpeg));
+  }
+  EXPECT_FALSE(Connected());
+  EXPECT_EQ(0u, peer_.ExtraReferences());
+  EXPECT_EQ(blocks + 1, q17_testing::TaskMemoryLiveBlocks()) << "only the test's own block was added";
+  const VideoCaptureCapability delivered = DeliveredCapability(320 * 240 * 2);
+  EXPECT_EQ(320, delivered.width);
+  EXPECT_EQ(240, delivered.height);
+  EXPECT_EQ(VideoType::YUY2, delivered.type);
+
+  // With memory back, the same type connects in full.
+  ASSERT_EQ(S_OK, pin_->ReceiveConnection(&peer_, &mjpeg));
+  AM_MEDIA_TYPE copy;
+  ASSERT_EQ(S_OK, pin_->ConnectionMediaType(&copy));
+  ASSERT_EQ(mjpeg.cbFormat, copy.cbFormat);
+  EXPECT_EQ(0, std::memcmp(mjpeg.pbFormat, copy.pbFormat, mjpeg.cbFormat));
+  q17::ReleaseMediaTypeContents(&copy);
+  FreeType(yuy2);
+  FreeType(mjpeg);
+}
+
+// The pin's own Connect copies the type before it asks the peer, so a peer is never left
+// connected to a pin that then refuses.
+TEST_F(SinkInputPinTest, ConnectWithoutMemoryForTheCopyNeverAsksThePeer) {
+  AM_MEDIA_TYPE rgb = MakeVideoMediaType(MEDIASUBTYPE_RGB24, BI_RGB, 320, 240);
+  {
+    NoTaskMemory no_memory;
+    EXPECT_EQ(E_OUTOFMEMORY, pin_->Connect(&peer_, &rgb));
+  }
+  EXPECT_TRUE(peer_.received.empty());
+  EXPECT_FALSE(Connected());
+  EXPECT_EQ(0u, peer_.ExtraReferences());
+  AM_MEDIA_TYPE copy;
+  EXPECT_EQ(VFW_E_NOT_CONNECTED, pin_->ConnectionMediaType(&copy));
+  ASSERT_EQ(S_OK, pin_->Connect(&peer_, &rgb));
+  EXPECT_EQ(1u, peer_.received.size());
+  FreeType(rgb);
+}
+
+// Without task memory for the format block the caller is told so and owns nothing, instead of
+// a video type without its format; the connection itself stands.
+TEST_F(SinkInputPinTest, ConnectionMediaTypeWithoutMemoryAnswersTheFailureAndAnEmptyRecord) {
+  AM_MEDIA_TYPE yuy2 = Yuy2(640, 480);
+  ASSERT_EQ(S_OK, pin_->ReceiveConnection(&peer_, &yuy2));
+  const long blocks = q17_testing::TaskMemoryLiveBlocks();
+  AM_MEDIA_TYPE copy;
+  std::memset(&copy, 0xAB, sizeof(copy));
+  {
+    NoTaskMemory no_memory;
+    EXPECT_EQ(E_OUTOFMEMORY, pin_->ConnectionMediaType(&copy));
+  }
+  EXPECT_EQ(0u, copy.cbFormat);
+  EXPECT_EQ(nullptr, copy.pbFormat);
+  EXPECT_EQ(nullptr, copy.pUnk);
+  EXPECT_EQ(blocks, q17_testing::TaskMemoryLiveBlocks());
+  EXPECT_TRUE(Connected());
+  ASSERT_EQ(S_OK, pin_->ConnectionMediaType(&copy));
+  ASSERT_EQ(yuy2.cbFormat, copy.cbFormat);
+  EXPECT_EQ(0, std::memcmp(yuy2.pbFormat, copy.pbFormat, yuy2.cbFormat));
+  q17::ReleaseMediaTypeContents(&copy);
+  FreeType(yuy2);
+}
+
+struct CandidatesOutOfMemoryCase {
+  const char* name;
+  int failing_alloc;  // the allocation of the pin's own offers that fails (two per offer)
+  int refuse_first;
+  HRESULT result;
+  std::vector<GUID> received;
+};
+void PrintTo(const CandidatesOutOfMemoryCase& c, std::ostream* out) { *out << c.name; }
+
+class CandidatesOutOfMemory : public SinkInputPinTest,
+                              public ::testing::WithParamInterface<CandidatesOutOfMemoryCase> {};
+
+// When the pin's own offers run out of task memory, the candidates gathered so far are tried
+// and every one of them is freed; the failed offer leaves nothing behind.
+TEST_P(CandidatesOutOfMemory, ThePartialConnectTriesTheOffersMadeBeforeTheFailure) {
+  const CandidatesOutOfMemoryCase& c = GetParam();
+  filter_->SetRequestedCapability(Capability(352, 288, 25, VideoType::UYVY));
+  peer_.offers_enumerator = false;
+  peer_.refuse_first = c.refuse_first;
+  AM_MEDIA_TYPE wanted;
+  std::memset(&wanted, 0, sizeof(wanted));
+  wanted.majortype = MEDIATYPE_Video;
+  q17_testing::InjectFault({"com", "CoTaskMemAlloc", E_OUTOFMEMORY, -1, c.failing_alloc});
+  EXPECT_EQ(c.result, pin_->Connect(&peer_, &wanted));
+  q17_testing::ClearFaults();
+  std::vector<GUID> received;
+  for (const AM_MEDIA_TYPE& type : peer_.received) received.push_back(type.subtype);
+  EXPECT_EQ(c.received, received);
+  EXPECT_EQ(c.result == S_OK, Connected());
+  if (Connected()) ASSERT_EQ(S_OK, pin_->Disconnect());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CandidatesOutOfMemory,
+    ::testing::Values(
+        CandidatesOutOfMemoryCase{"FirstOffer", 1, 0, VFW_E_NO_ACCEPTABLE_TYPES, {}},
+        CandidatesOutOfMemoryCase{"SecondOffer", 3, 0, S_OK, {MEDIASUBTYPE_UYVY}},
+        CandidatesOutOfMemoryCase{"ThirdOffersFormatBlock", 6, 1, S_OK, {MEDIASUBTYPE_UYVY, FourCC("I420")}},
+        CandidatesOutOfMemoryCase{"SecondOfferAndTheOnlyOneRefused", 3, 1, VFW_E_NO_ACCEPTABLE_TYPES,
+                                  {MEDIASUBTYPE_UYVY}}),
+    [](const ::testing::TestParamInfo<CandidatesOutOfMemoryCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SinkInputPinTest, QueryIdWithoutMemoryAnswersTheFailureAndNoString) {
+  const long blocks = q17_testing::TaskMemoryLiveBlocks();
+  LPWSTR id = reinterpret_cast<LPWSTR>(0x1);
+  {
+    NoTaskMemory no_memory;
+    EXPECT_EQ(E_OUTOFMEMORY, pin_->QueryId(&id));
+  }
+  EXPECT_EQ(nullptr, id);
+  EXPECT_EQ(blocks, q17_testing::TaskMemoryLiveBlocks());
+}
+
 }  // namespace
 }  // namespace q17_sink_test

@@ -5,7 +5,6 @@
 #include <oleauto.h>
 #include <olectl.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -50,12 +49,6 @@ class ScopedVariant {
  private:
   VARIANT _variant;
 };
-
-// A media type handed out by the platform, deleted on every path.
-struct MediaTypeDeleter {
-  void operator()(AM_MEDIA_TYPE* mediaType) const { ReleaseMediaType(mediaType); }
-};
-using ScopedMediaType = std::unique_ptr<AM_MEDIA_TYPE, MediaTypeDeleter>;
 
 // Reads the first of the properties that the bag has into value; false when it has none of them.
 bool ReadFirstProperty(IPropertyBag* bag, std::initializer_list<const WCHAR*> names, ScopedVariant* value) {
@@ -495,11 +488,13 @@ int32_t DeviceInfoDS::CreateCapabilityMap(const char* deviceUniqueIdUTF8) {
   int count = 0;
   int size = 0;
   HRESULT hr = streamConfig->GetNumberOfCapabilities(&count, &size);
-  // GetStreamCaps writes as many bytes as the driver says its capabilities block has, so the
-  // block handed to it is never smaller than that; a size no capabilities record comes near
-  // is refused like a failed call instead of being allocated.
-  constexpr int kLargestCapsBlock = 64 * 1024;
-  if (SUCCEEDED(hr) && size > kLargestCapsBlock) hr = E_UNEXPECTED;
+  // GetStreamCaps writes as many bytes as the driver says its capabilities block has; a size no
+  // capabilities record comes near is refused like a failed call.
+  std::vector<BYTE> capsBlock;
+  if (SUCCEEDED(hr)) {
+    capsBlock = StreamCapsBlock(size);
+    if (capsBlock.empty()) hr = E_UNEXPECTED;
+  }
   if (FAILED(hr)) {
     DiagnosticAt(Info, kSource, 789, "Failed to GetNumberOfCapabilities");
     WriteDailyLogLine(_dsLogFile, "CreateCapabilityMap", 789,
@@ -511,7 +506,6 @@ int32_t DeviceInfoDS::CreateCapabilityMap(const char* deviceUniqueIdUTF8) {
 
   // Prefer VideoInfo2 modes when some mode is interlaced or no VideoInfo mode exists.
   GUID preferredFormat = FORMAT_VideoInfo;
-  std::vector<BYTE> capsBlock(std::max<size_t>(sizeof(VIDEO_STREAM_CONFIG_CAPS), size > 0 ? size : 0));
   if (count > 0) {
     bool videoInfoOffered = false;
     bool videoInfo2Offered = false;

@@ -1,5 +1,7 @@
 #include "modules/video_capture/windows/help_functions_ds.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "modules/video_capture/windows/com_ptr.h"
@@ -91,6 +93,12 @@ HRESULT DuplicateMediaType(AM_MEDIA_TYPE* target, const AM_MEDIA_TYPE* source) {
   }
   if (target->pUnk != nullptr) target->pUnk->AddRef();
   return S_OK;
+}
+
+std::vector<BYTE> StreamCapsBlock(int reportedSize) {
+  constexpr int kLargestCapsBlock = 64 * 1024;
+  if (reportedSize > kLargestCapsBlock) return {};
+  return std::vector<BYTE>(std::max<size_t>(sizeof(VIDEO_STREAM_CONFIG_CAPS), reportedSize > 0 ? reportedSize : 0));
 }
 
 }  // namespace q17

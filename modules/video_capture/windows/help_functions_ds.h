@@ -1,12 +1,15 @@
 // Small DirectShow helpers shared by the backend: pin searches on a filter, the pin-category test,
-// the three media-type operations (free contents, delete, deep copy) and the shortest frame interval
-// of a frame-rate list. None of them keeps state, takes a lock or writes a log line.
+// the three media-type operations (free contents, delete, deep copy), the owner of a handed-out
+// media type, the stream configuration's capabilities block and the shortest frame interval of a
+// frame-rate list. None of them keeps state, takes a lock or writes a log line.
 #pragma once
 
 #include <windows.h>
 #include <dshow.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace q17 {
 
@@ -33,5 +36,17 @@ void ReleaseMediaType(AM_MEDIA_TYPE* mediaType);
 // Deep copy: the whole record, a new format block and one more reference on pUnk. The target's
 // earlier contents are overwritten, not freed. E_OUTOFMEMORY leaves the target owning nothing.
 HRESULT DuplicateMediaType(AM_MEDIA_TYPE* target, const AM_MEDIA_TYPE* source);
+
+// A media type that a call handed out (COM task memory), deleted with ReleaseMediaType on every
+// path.
+struct MediaTypeDeleter {
+  void operator()(AM_MEDIA_TYPE* mediaType) const { ReleaseMediaType(mediaType); }
+};
+using ScopedMediaType = std::unique_ptr<AM_MEDIA_TYPE, MediaTypeDeleter>;
+
+// The block to hand IAMStreamConfig::GetStreamCaps, which writes as many bytes as the driver's
+// GetNumberOfCapabilities reported: that many, never fewer than the published record. Empty for a
+// reported size that no capabilities record comes near (over 64 KiB), which is not allocated.
+std::vector<BYTE> StreamCapsBlock(int reportedSize);
 
 }  // namespace q17

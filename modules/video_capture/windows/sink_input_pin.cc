@@ -49,20 +49,6 @@ bool MatchesPartialType(const AM_MEDIA_TYPE& candidate, const AM_MEDIA_TYPE& wan
   return std::memcmp(wanted.pbFormat, candidate.pbFormat, wanted.cbFormat) == 0;
 }
 
-// Frees a media type that the pin was handed by a call, when it goes out of scope.
-class OwnedMediaType {
- public:
-  OwnedMediaType() = default;
-  OwnedMediaType(const OwnedMediaType&) = delete;
-  OwnedMediaType& operator=(const OwnedMediaType&) = delete;
-  ~OwnedMediaType() { ReleaseMediaType(type_); }
-  AM_MEDIA_TYPE** Receive() { return &type_; }
-  AM_MEDIA_TYPE* Get() const { return type_; }
-
- private:
-  AM_MEDIA_TYPE* type_ = nullptr;
-};
-
 }  // namespace
 
 bool TranslateMediaTypeToVideoCaptureCapability(const AM_MEDIA_TYPE* mt,
@@ -352,7 +338,7 @@ HRESULT STDMETHODCALLTYPE SinkInputPin::Receive(IMediaSample* pSample) {
 
   AM_SAMPLE2_PROPERTIES properties;
   std::memset(&properties, 0, sizeof(properties));
-  OwnedMediaType changedType;  // only a type that GetMediaType handed out is the pin's
+  ScopedMediaType changedType;  // only a type that GetMediaType handed out is the pin's
   ComPtr<IMediaSample2> sample2;
   if (SUCCEEDED(pSample->QueryInterface(IID_IMediaSample2, sample2.ReceiveVoid())) && sample2) {
     // The record is larger on a 64-bit build than in the 32-bit library: ask for its real size.
@@ -364,9 +350,12 @@ HRESULT STDMETHODCALLTYPE SinkInputPin::Receive(IMediaSample* pSample) {
     BYTE* buffer = nullptr;
     if (SUCCEEDED(pSample->GetPointer(&buffer))) properties.pbBuffer = buffer;
     properties.lActual = pSample->GetActualDataLength();
-    if (pSample->GetMediaType(changedType.Receive()) == S_OK) {
+    AM_MEDIA_TYPE* changed = nullptr;
+    const HRESULT typeChange = pSample->GetMediaType(&changed);
+    changedType.reset(changed);
+    if (typeChange == S_OK) {
       properties.dwSampleFlags |= AM_SAMPLE_TYPECHANGED;
-      properties.pMediaType = changedType.Get();
+      properties.pMediaType = changedType.get();
     }
   }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "base/diagnostic_log.h"
 #include "modules/video_capture/daily_log_file.h"
@@ -19,7 +20,6 @@ constexpr size_t kMaxDeviceIdLength = 1024;
 constexpr HRESULT kDeviceInUse = static_cast<HRESULT>(0x800705AA);  // ERROR_NO_SYSTEM_RESOURCES
 constexpr HRESULT kDeviceBusy = static_cast<HRESULT>(0x80070004);   // ERROR_TOO_MANY_OPEN_FILES
 constexpr DWORD kGetStateTimeoutMs = 1000;
-constexpr size_t kStreamCapsSize = 128;
 
 constexpr int32_t kStandardWidth = 640;
 constexpr int32_t kStandardHeight = 360;
@@ -477,8 +477,14 @@ int32_t VideoCaptureDS::SetCameraOutput(const VideoCaptureCapability& requestedC
   }
 
   AM_MEDIA_TYPE* pmt = nullptr;
-  BYTE streamCaps[kStreamCapsSize];
-  hr = streamConfig->GetStreamCaps(windowsCapability.streamCapsIndex, &pmt, streamCaps);
+  // GetStreamCaps writes a capabilities block of the size the driver reports; without a size
+  // the published record's is assumed, and a size beyond any record fails the read.
+  int count = 0;
+  int reportedSize = 0;
+  if (FAILED(streamConfig->GetNumberOfCapabilities(&count, &reportedSize))) reportedSize = 0;
+  std::vector<BYTE> streamCaps = StreamCapsBlock(reportedSize);
+  hr = streamCaps.empty() ? E_UNEXPECTED
+                          : streamConfig->GetStreamCaps(windowsCapability.streamCapsIndex, &pmt, streamCaps.data());
   WriteDailyLogLine(_dsLogFile, "SetCameraOutput", 588,
                     "[Q17Capture]::SetCameraOutput: streamConfig->GetStreamCaps(capability). hr=%p\n",
                     DailyLogCode(hr));

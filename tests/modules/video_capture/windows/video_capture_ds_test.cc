@@ -836,6 +836,20 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // The stream format: what the device hands out is outside input.
 
+// The mode is read into a capabilities block as long as the driver reports (AddressSanitizer
+// sees a write past a shorter one).
+TEST_F(CaptureModuleTest, TheModeIsReadIntoTheCapabilitiesBlockTheDriverReports) {
+  LoggingDirectory directory;
+  DeviceDescription device = FormatDevice(PixelFormat::YUY2, 320, 240);
+  device.caps_block_size = 4096;
+  InstallDevices({device});
+  RefPtr<CaptureModule> module = Open(device);
+  ASSERT_TRUE(module);
+  EXPECT_THAT(LinesOf(directory, "SetCameraOutput"),
+              Contains("SetCameraOutput line 588: [Q17Capture]::SetCameraOutput: streamConfig->GetStreamCaps(capability). "
+                       "hr=00000000"));
+}
+
 TEST_F(CaptureModuleTest, StreamFormatFailures) {
   LoggingDirectory directory;
   ModuleDiagnostics diagnostics;

@@ -128,6 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(IsCaptureType(capability.type));
     Check(capability.fps == before.fps && capability.isInterlaced == before.isInterlaced);
     Check(capability.type == VideoType::RGB24 || capability.height >= 0);
+    // RGB24 rows are taken only where they carry no padding.
+    Check(capability.type != VideoType::RGB24 || capability.width % 4 == 0);
   }
 
   // The same type through the pin, which gives back every block of task memory it takes.

@@ -78,6 +78,10 @@ bool TranslateMediaTypeToVideoCaptureCapability(const AM_MEDIA_TYPE* mt,
   if (type == VideoType::Unknown) return false;
   // No frame has this height, and its absolute value does not fit the capability.
   if (header.biHeight == INT32_MIN) return false;
+  // An RGB24 source pads every row to a multiple of four bytes, as uncompressed bitmaps do, but
+  // frames are taken as rows of exactly three bytes a pixel: only widths whose rows need no
+  // padding can be read as sent.
+  if (type == VideoType::RGB24 && header.biWidth % 4 != 0) return false;
   capability.type = type;
   capability.width = header.biWidth;
   if (type == VideoType::RGB24 && header.biHeight > 0) {

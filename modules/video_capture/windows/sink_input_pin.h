@@ -18,7 +18,8 @@ class SinkFilter;
 // VIDEOINFOHEADER2 block whose subtype and compression form one of the known pairs. On true it
 // writes width, height (negative for bottom-up RGB24 rows) and type into capability and leaves
 // fps and isInterlaced alone; on false it writes nothing. A format block too short for the
-// bitmap header is refused without being read.
+// bitmap header is refused without being read, and so is an RGB24 type whose width is not a
+// multiple of four (its rows would carry padding).
 bool TranslateMediaTypeToVideoCaptureCapability(const AM_MEDIA_TYPE* mt,
                                                 VideoCaptureCapability& capability);
 

@@ -111,6 +111,33 @@ TEST(TranslationOfAVideoInfo2Block, ReadsTheHeaderAt72NotAt48) {
   FreeType(type);
 }
 
+// An RGB24 source pads each row to a multiple of four bytes, while frames are read as rows of
+// three bytes a pixel: only widths whose rows carry no padding are taken, in either block.
+TEST(TranslationOfRgb24, TakesOnlyWidthsWhoseRowsNeedNoPadding) {
+  struct WidthCase {
+    int width;
+    bool accepted;
+  };
+  for (const bool video_info2 : {false, true}) {
+    for (const WidthCase& c : {WidthCase{640, true}, WidthCase{642, false}, WidthCase{641, false},
+                               WidthCase{643, false}, WidthCase{644, true}, WidthCase{4, true}, WidthCase{1, false},
+                               WidthCase{1922, false}}) {
+      SCOPED_TRACE(std::to_string(c.width) + (video_info2 ? " VIDEOINFOHEADER2" : " VIDEOINFOHEADER"));
+      AM_MEDIA_TYPE type = MakeVideoMediaType(MEDIASUBTYPE_RGB24, BI_RGB, c.width, 4, video_info2);
+      VideoCaptureCapability capability = Sentinel();
+      EXPECT_EQ(c.accepted, TranslateMediaTypeToVideoCaptureCapability(&type, capability));
+      EXPECT_EQ(c.accepted ? c.width : Sentinel().width, capability.width);
+      EXPECT_EQ(c.accepted ? -4 : Sentinel().height, capability.height);
+      FreeType(type);
+    }
+  }
+  // The padding rule is RGB24's: a YUY2 type of the same width is taken.
+  AM_MEDIA_TYPE yuy2 = MakeVideoMediaType(MEDIASUBTYPE_YUY2, kYUY2, 642, 4);
+  VideoCaptureCapability capability = Sentinel();
+  EXPECT_TRUE(TranslateMediaTypeToVideoCaptureCapability(&yuy2, capability));
+  FreeType(yuy2);
+}
+
 struct RefusedCase {
   const char* name;
   GUID major;
@@ -279,6 +306,13 @@ TEST_F(SinkInputPinTest, ReceiveConnectionRefusals) {
   EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, pin_->ReceiveConnection(&peer_, &nv12));
   EXPECT_FALSE(Connected());
   EXPECT_EQ(0u, peer_.ExtraReferences());
+  // RGB24 rows that would carry padding (642 pixels: 1,926 bytes sent in 1,928).
+  AM_MEDIA_TYPE padded = MakeVideoMediaType(MEDIASUBTYPE_RGB24, BI_RGB, 642, 4);
+  EXPECT_EQ(S_FALSE, pin_->QueryAccept(&padded));
+  EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, pin_->ReceiveConnection(&peer_, &padded));
+  EXPECT_FALSE(Connected());
+  EXPECT_EQ(0u, peer_.ExtraReferences());
+  FreeType(padded);
   // Connected already: refused before the peer is asked anything, even one of the wrong direction.
   ASSERT_EQ(S_OK, pin_->ReceiveConnection(&peer_, &yuy2));
   EXPECT_EQ(VFW_E_ALREADY_CONNECTED, pin_->ReceiveConnection(&other_, &yuy2));

@@ -393,6 +393,31 @@ INSTANTIATE_TEST_SUITE_P(
                    PixelFormat::YUY2}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
+// An RGB24 device pads every row to a multiple of four bytes: a width whose rows carry padding
+// (962 pixels: 11,552 bytes a 962x4 frame, 11,544 if rows were packed) is refused at the
+// connection instead of being read misaligned; a width without padding captures byte for byte.
+TEST_F(CaptureModuleTest, Rgb24ModesWithPaddedRowsAreRefused) {
+  const DeviceDescription device =
+      FastDevice("rgb", "vid_4321&pid_0002",
+                 {MakeMode(PixelFormat::RGB24, 640, 480, 333333, {333333}),
+                  MakeMode(PixelFormat::RGB24, 962, 4, 333333, {333333}),
+                  MakeMode(PixelFormat::RGB24, 964, 4, 333333, {333333})});
+  RefPtr<CaptureModule> module = InstallAndOpen(device);
+  ASSERT_TRUE(module);
+  FrameCollector collector;
+  module->RegisterCaptureDataCallback(&collector);
+  module->RegisterCaptureDataCallbackFun(collector.Callback());
+  EXPECT_EQ(-18, module->StartCapture(Cap(962, 4, 30, VideoType::RGB24)));
+  EXPECT_FALSE(module->CaptureStarted());
+  ASSERT_EQ(0, module->StartCapture(Cap(964, 4, 30, VideoType::RGB24)));
+  ASSERT_TRUE(collector.WaitForFrames(3, 20000));
+  ASSERT_EQ(0, module->StopCapture());
+  const std::vector<RawFrame> raw = collector.Raw();
+  ASSERT_FALSE(raw.empty());
+  EXPECT_EQ(964u * 4 * 3, raw[0].bytes.size());
+  ExpectFramesMatch(raw, collector.Converted(), PixelFormat::RGB24, 964, 4);
+}
+
 // Every device of the default set, opened by its unique id, delivers its frames.
 TEST_F(CaptureModuleTest, EveryDefaultDeviceCapturesByItsUniqueId) {
   struct Row {

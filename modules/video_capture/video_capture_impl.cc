@@ -108,14 +108,13 @@ bool VideoCaptureImpl::SetDeviceId(const char* deviceUniqueIdUTF8) {
 }
 
 void VideoCaptureImpl::CloseFrameDelivery() {
-  ScopedCriticalSection hold(&_captureLock);
-  _frameDeliveryOpen = false;
+  // Closed before the lock is asked for: every frame that arrives from now on turns back without
+  // contending for it, so taking the lock waits only for the frame that holds it now.
+  _frameDeliveryOpen.store(false);
+  ScopedCriticalSection waitForFrameInFlight(&_captureLock);
 }
 
-void VideoCaptureImpl::OpenFrameDelivery() {
-  ScopedCriticalSection hold(&_captureLock);
-  _frameDeliveryOpen = true;
-}
+void VideoCaptureImpl::OpenFrameDelivery() { _frameDeliveryOpen.store(true); }
 
 void VideoCaptureImpl::RegisterCaptureDataCallbackFun(CaptureDataCallbackFun callback) {
   ScopedCriticalSection hold(&_captureLock);
@@ -175,9 +174,12 @@ int32_t VideoCaptureImpl::CheckIfHasCrossbarBoxAndShow(const char* deviceUniqueI
 
 int32_t VideoCaptureImpl::IncomingFrame(uint8_t* videoFrame, size_t videoFrameLength,
                                         const VideoCaptureCapability& frameInfo, int64_t captureTime) {
+  // A frame that arrives while the graph is being stopped or rebuilt is dropped unseen: first
+  // without the lock, so that a closer waiting for it is not overtaken, then again under it, for
+  // a frame that read "open" just before delivery closed.
+  if (!_frameDeliveryOpen.load()) return -1;
   ScopedCriticalSection hold(&_captureLock);
-  // A frame that arrives while the graph is being stopped or rebuilt is dropped unseen.
-  if (!_frameDeliveryOpen) return -1;
+  if (!_frameDeliveryOpen.load()) return -1;
   if (_logFile) WriteDailyLogLine(_logFile, "IncomingFrame", 226, "[Q17Capture]::IncomingFrame: in \n");
   IncomingFrameTraceSpan span(captureTime);
   if (_logFile) {

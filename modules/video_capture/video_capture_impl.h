@@ -43,10 +43,13 @@ class VideoCaptureImpl : public CaptureModule {
   // allocated (then _deviceId is null).
   bool SetDeviceId(const char* deviceUniqueIdUTF8);
 
-  // Frame delivery, open from construction. Closing waits (under the capture lock) for a frame
-  // being taken in to finish; from then until it is opened again, IncomingFrame drops every frame
-  // before it converts or delivers anything. Neither call waits for anything else, so a platform
-  // class can close delivery before it stops its streaming thread without holding the lock.
+  // Frame delivery, open from construction. Closing waits for the one frame already being taken
+  // in to finish, never for the frames that follow it: from the moment closing begins,
+  // IncomingFrame drops every frame before it takes the capture lock, so a streaming thread
+  // delivering back to back cannot keep retaking the lock ahead of the closer (the lock is not
+  // fair). Until delivery is opened again nothing is converted or delivered. Neither call waits
+  // for anything else, so a platform class can close delivery before it stops its streaming
+  // thread without holding the lock.
   void CloseFrameDelivery();
   void OpenFrameDelivery();
 
@@ -59,7 +62,9 @@ class VideoCaptureImpl : public CaptureModule {
   CaptureDataCallbackFun _captureDataCallbackFun;
   FrameRotation _frameRotation;
   std::atomic<bool> _applyRotation;
-  bool _frameDeliveryOpen;  // guarded by _captureLock
+  // Written by the host thread that opens or closes delivery, read by the streaming thread both
+  // before and after it takes the capture lock.
+  std::atomic<bool> _frameDeliveryOpen;
 
  protected:
   FILE* _logFile;

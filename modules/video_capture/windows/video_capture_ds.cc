@@ -234,13 +234,11 @@ int32_t VideoCaptureDS::Init(const char* deviceUniqueIdUTF8) {
 
 int32_t VideoCaptureDS::StartCapture(const VideoCaptureCapability& capability) {
   ScopedCriticalSection control(&_controlLock);
-  bool reconfigure;
-  {
-    ScopedCriticalSection hold(&_captureLock);
-    WriteDailyLogLine(_dsLogFile, "StartCapture", 280, "[Q17Capture]::StartCapture: begin. uuid = %s\n",
-                      _deviceId);
-    reconfigure = CapabilitiesDiffer(capability, _requestedCapability);
-  }
+  // Every change of _requestedCapability is made under the control lock held here, so it is read
+  // without the capture lock, which a running capture's streaming thread retakes frame after frame.
+  WriteDailyLogLine(_dsLogFile, "StartCapture", 280, "[Q17Capture]::StartCapture: begin. uuid = %s\n",
+                    _deviceId);
+  const bool reconfigure = CapabilitiesDiffer(capability, _requestedCapability);
   if (reconfigure) {
     // From here until the graph runs again no frame is converted: a frame in progress is
     // finished before delivery closes, and the graph is stopped and rebuilt without the lock.

@@ -1,5 +1,5 @@
-// Reference counting for the backend's own COM objects: the sink filter, its input pin and the
-// two enumerators they hand out.
+// Reference counting for the backend's own COM objects: the sink filter (whose input pin counts
+// its references on the filter) and the two enumerators they hand out.
 #pragma once
 
 #include <windows.h>
@@ -13,8 +13,7 @@ namespace q17 {
 // Supplies AddRef and Release to a class that leaves them abstract. The count starts at zero and
 // whoever creates the object takes the first reference at once. AddRef answers 1 whatever the
 // count; Release answers 0 when it destroyed the object (through its virtual destructor) and 1
-// otherwise. An object reached through several interfaces has one count: the wrapped class
-// redeclares AddRef and Release once, so both interfaces' slots land here.
+// otherwise.
 template <class T>
 class ComRefCounted : public T {
  public:

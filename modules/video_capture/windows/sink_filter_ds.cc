@@ -7,12 +7,11 @@
 namespace q17 {
 
 SinkFilter::SinkFilter(VideoCaptureImpl* observer)
-    : observer_(observer), event_sink_(nullptr), state_(State_Stopped) {
+    : sink_pin_(new SinkInputPin(this)), observer_(observer), event_sink_(nullptr), state_(State_Stopped) {
   std::memset(&filter_info_, 0, sizeof(filter_info_));
-  sink_pin_ = ComPtr<SinkInputPin>(new ComRefCounted<SinkInputPin>(this));
 }
 
-SinkFilter::~SinkFilter() { sink_pin_.Reset(); }
+SinkFilter::~SinkFilter() { delete sink_pin_; }
 
 int32_t SinkFilter::SetRequestedCapability(const VideoCaptureCapability& capability) {
   sink_pin_->wanted_capability_ = capability;
@@ -73,7 +72,7 @@ HRESULT STDMETHODCALLTYPE SinkFilter::SetSyncSource(IReferenceClock* pClock) { r
 HRESULT STDMETHODCALLTYPE SinkFilter::GetSyncSource(IReferenceClock** ppClock) { return E_NOTIMPL; }
 
 HRESULT STDMETHODCALLTYPE SinkFilter::EnumPins(IEnumPins** ppEnum) {
-  IEnumPins* pins = new ComRefCounted<PinEnumerator>(static_cast<IPin*>(sink_pin_.Get()));
+  IEnumPins* pins = new ComRefCounted<PinEnumerator>(static_cast<IPin*>(sink_pin_));
   pins->AddRef();
   *ppEnum = pins;
   return S_OK;

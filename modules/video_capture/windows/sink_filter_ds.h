@@ -62,7 +62,9 @@ class SinkFilter : public IBaseFilter {
  private:
   friend class SinkInputPin;
 
-  ComPtr<SinkInputPin> sink_pin_;
+  // Owned: created with the filter and destroyed by its destructor. The pin's references are
+  // the filter's own, so the filter holds none on it.
+  SinkInputPin* const sink_pin_;
   VideoCaptureImpl* const observer_;
   FILTER_INFO filter_info_;
   IMediaEventSink* event_sink_;  // held without a reference

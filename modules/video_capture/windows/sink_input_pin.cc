@@ -112,6 +112,14 @@ SinkInputPin::~SinkInputPin() {
 
 SinkFilter* SinkInputPin::Filter() const { return static_cast<SinkFilter*>(pin_info_.pFilter); }
 
+ULONG STDMETHODCALLTYPE SinkInputPin::AddRef() {
+  Filter()->AddRef();
+  return 1;
+}
+
+// The filter's last release destroys the pin with it: nothing of the pin is touched after it.
+ULONG STDMETHODCALLTYPE SinkInputPin::Release() { return Filter()->Release(); }
+
 void SinkInputPin::DropAllocator() {
   if (allocator_) {
     allocator_->Decommit();

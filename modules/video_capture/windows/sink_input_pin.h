@@ -25,16 +25,21 @@ bool TranslateMediaTypeToVideoCaptureCapability(const AM_MEDIA_TYPE* mt,
 
 // The slot order of this class is fixed: the IMemInputPin side (whose nine operations are
 // followed by the virtual destructor) is the object's identity, the IPin side comes second.
-// AddRef and Release are left abstract for ComRefCounted, which gives both sides one count.
+//
+// The pin has no count of its own: both sides' AddRef and Release are its filter's, so that
+// whoever holds the pin keeps the filter (which the pin reaches for every frame) alive, and the
+// filter, which owns the pin and destroys it with itself, holds no reference that would keep
+// itself alive. AddRef answers 1; Release answers the filter's Release: 0 when it destroyed the
+// filter and its pin, 1 otherwise.
 class SinkInputPin : public IMemInputPin, public IPin {
  public:
-  // The pin of `filter`, which owns it and is held without a reference.
+  // The pin of `filter`, which owns it.
   explicit SinkInputPin(SinkFilter* filter);
 
   // Shared by both sides.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
-  ULONG STDMETHODCALLTYPE AddRef() override = 0;
-  ULONG STDMETHODCALLTYPE Release() override = 0;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
 
   // IMemInputPin
   HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** ppAllocator) override;

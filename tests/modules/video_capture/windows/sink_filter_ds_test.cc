@@ -333,16 +333,104 @@ TEST_F(SinkFilterTest, EnumPinsHandsOutTheOnePinThatGetInputPinFinds) {
   EXPECT_EQ(nullptr, ComPtr<IPin>::Adopt(q17::GetInputPin(filter_.Get())).Get());
 }
 
-TEST_F(SinkFilterTest, TheLastReleaseDestroysTheFilterAndLetsThePinGo) {
-  // The test holds the pin (pin_) and the filter (filter_): the filter's last release answers 0,
-  // and the pin, held by the test only from then on, goes with its own last release.
-  input_.Reset();
+TEST_F(SinkFilterTest, TheLastReleaseThroughFilterOrPinDestroysBoth) {
+  // The pin's references are the filter's: while the test holds the pin (pin_ and input_), the
+  // filter's own releases answer 1; the last release of all, through the pin, answers 0 and
+  // takes the filter and its pin, which lets its peer go.
+  ASSERT_NO_FATAL_FAILURE(ConnectYuy2());
+  EXPECT_EQ(1u, peer_.ExtraReferences());
   IBaseFilter* filter = filter_.Detach();
   EXPECT_EQ(1u, filter->AddRef());
   EXPECT_EQ(1u, filter->Release());
-  EXPECT_EQ(0u, filter->Release());
+  EXPECT_EQ(1u, filter->Release());
+  IMemInputPin* input = input_.Detach();
   IPin* pin = pin_.Detach();
+  EXPECT_EQ(1u, pin->AddRef());
+  EXPECT_EQ(1u, pin->Release());
+  EXPECT_EQ(1u, input->Release());
+  EXPECT_EQ(1u, peer_.ExtraReferences()) << "the pin went before its last release";
   EXPECT_EQ(0u, pin->Release());
+  EXPECT_EQ(0u, peer_.ExtraReferences());
+
+  // With nothing else held, the filter's one release answers 0.
+  filter = NewSinkFilter(&capture_).Detach();
+  EXPECT_EQ(0u, filter->Release());
+}
+
+// A peer may hold the pin (or its IMemInputPin) after the capture module dropped the filter:
+// every call of the pin still reaches a live filter (under AddressSanitizer a freed one would
+// be caught), frames still reach the capture module, and the last release frees everything.
+TEST_F(SinkFilterTest, AHeldPinKeepsItsFilterForEveryCall) {
+  ASSERT_NO_FATAL_FAILURE(ConnectYuy2());
+  ASSERT_NO_FATAL_FAILURE(CommitAllocator());
+  filter_.Reset();
+
+  // IMemInputPin
+  ComPtr<IUnknown> identity;
+  EXPECT_EQ(S_OK, input_.As(IID_IUnknown, &identity));
+  identity.Reset();
+  ComPtr<IMemAllocator> allocator;
+  EXPECT_EQ(S_OK, input_->GetAllocator(allocator.Receive()));
+  EXPECT_EQ(allocator_.Get(), allocator.Get());
+  EXPECT_EQ(S_OK, input_->NotifyAllocator(allocator.Get(), FALSE));
+  allocator.Reset();
+  ALLOCATOR_PROPERTIES properties;
+  EXPECT_EQ(E_NOTIMPL, input_->GetAllocatorRequirements(&properties));
+  EXPECT_EQ(S_FALSE, input_->ReceiveCanBlock());
+  const size_t before = capture_.FrameCount();
+  EXPECT_EQ(S_OK, Offer());
+  FakeSample sample(bytes_, 16, 16);
+  IMediaSample* samples[] = {&sample};
+  LONG processed = -1;
+  EXPECT_EQ(S_OK, input_->ReceiveMultiple(samples, 1, &processed));
+  EXPECT_EQ(1, processed);
+  EXPECT_EQ(before + 2, capture_.FrameCount());
+
+  // IPin
+  PIN_INFO info;
+  ASSERT_EQ(S_OK, pin_->QueryPinInfo(&info));
+  ASSERT_NE(nullptr, info.pFilter);
+  FILTER_STATE state = State_Running;
+  EXPECT_EQ(S_OK, info.pFilter->GetState(0, &state));
+  EXPECT_EQ(State_Stopped, state);
+  info.pFilter->Release();
+  PIN_DIRECTION direction = PINDIR_OUTPUT;
+  EXPECT_EQ(S_OK, pin_->QueryDirection(&direction));
+  EXPECT_EQ(PINDIR_INPUT, direction);
+  LPWSTR id = nullptr;
+  EXPECT_EQ(S_OK, pin_->QueryId(&id));
+  CoTaskMemFree(id);
+  AM_MEDIA_TYPE type = MakeVideoMediaType(MEDIASUBTYPE_YUY2, MAKEFOURCC('Y', 'U', 'Y', '2'), 4, 2);
+  EXPECT_EQ(S_OK, pin_->QueryAccept(&type));
+  EXPECT_EQ(VFW_E_ALREADY_CONNECTED, pin_->Connect(&peer_, &type));
+  EXPECT_EQ(VFW_E_ALREADY_CONNECTED, pin_->ReceiveConnection(&peer_, &type));
+  ComPtr<IPin> peer;
+  EXPECT_EQ(S_OK, pin_->ConnectedTo(peer.Receive()));
+  peer.Reset();
+  AM_MEDIA_TYPE copy;
+  EXPECT_EQ(S_OK, pin_->ConnectionMediaType(&copy));
+  q17::ReleaseMediaTypeContents(&copy);
+  ComPtr<IEnumMediaTypes> types;
+  EXPECT_EQ(S_OK, pin_->EnumMediaTypes(types.Receive()));
+  types.Reset();
+  ULONG count = 0;
+  EXPECT_EQ(E_NOTIMPL, pin_->QueryInternalConnections(nullptr, &count));
+  EXPECT_EQ(S_OK, pin_->NewSegment(0, 0, 1.0));
+  EXPECT_EQ(S_OK, pin_->EndOfStream());
+  EXPECT_EQ(S_OK, pin_->BeginFlush());
+  EXPECT_EQ(S_FALSE, Offer());
+  EXPECT_EQ(S_OK, pin_->EndFlush());
+  EXPECT_EQ(S_OK, pin_->Disconnect());
+  EXPECT_EQ(0u, peer_.ExtraReferences());
+  EXPECT_EQ(S_OK, pin_->ReceiveConnection(&peer_, &type));
+  FreeType(type);
+
+  // The last release, through the IPin side, frees the filter and the pin, which lets go of the
+  // peer it was connected to again.
+  input_.Reset();
+  EXPECT_EQ(1u, peer_.ExtraReferences());
+  EXPECT_EQ(0u, pin_.Detach()->Release());
+  EXPECT_EQ(0u, peer_.ExtraReferences());
 }
 
 TEST_F(SinkFilterTest, SetRequestedCapabilityChangesTheOffersAndClearsTheNegotiatedCapability) {

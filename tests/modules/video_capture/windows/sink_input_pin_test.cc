@@ -255,8 +255,9 @@ TEST_F(SinkInputPinTest, BothInterfacesAnswerTheSameObjectWithOneCount) {
   from_pin.Reset();
   from_input.Reset();
 
-  // One count behind both: with the filter gone, the IPin and the IMemInputPin reference keep
-  // the pin; the second of their releases, whichever interface it comes through, destroys it.
+  // One count behind both, the filter's: once the filter's own reference is dropped, the IPin
+  // and the IMemInputPin reference keep the pin and its filter; the second of their releases,
+  // whichever interface it comes through, destroys them.
   filter_.Reset();
   IMemInputPin* input = input_.Detach();
   IPin* pin = pin_.Detach();

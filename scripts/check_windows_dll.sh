@@ -5,9 +5,13 @@
 # table and type information, nothing internal. The module-definition file and the import library
 # must stand beside it, the first naming exactly the four entry points. Nothing of the library's
 # own runs when the DLL is loaded or unloaded: it holds no load-time initializer but the runtime's.
+# The DLL is stripped: no debug sections, no symbol table; those are in the file its
+# .gnu_debuglink names, beside it.
 set -euo pipefail
 dll=$1
 dir=$(dirname "$dll")
+# The public interface, one symbol a line (the host's version script is made from it too).
+exports_list="$(dirname "$0")/../cmake/Q17VideoCaptureExports.txt"
 table=$(i686-w64-mingw32-objdump -p "$dll")
 status=0
 
@@ -20,13 +24,10 @@ for name in $imports; do
 done
 echo "imports of $(basename "$dll"): $(echo $imports | tr '\n' ' ')"
 
-entry_points="CreateVideoCaptureOBJ DestroyVideoCaptureOBJ CreateDeviceInfoOBJ DestroyDeviceInfoOBJ"
-# VideoCapture::Create, Destroy, CreateDeviceInfo; default and copy constructors, copy assignment,
-# destructors; virtual table and type information.
-members="_ZN12VideoCapture6CreateEPKc _ZN12VideoCapture7DestroyERPS_ _ZN12VideoCapture16CreateDeviceInfoEv
-  _ZN12VideoCaptureC1Ev _ZN12VideoCaptureC2Ev _ZN12VideoCaptureC1ERKS_ _ZN12VideoCaptureC2ERKS_
-  _ZN12VideoCaptureaSERKS_ _ZN12VideoCaptureD0Ev _ZN12VideoCaptureD1Ev _ZN12VideoCaptureD2Ev
-  _ZTV12VideoCapture _ZTI12VideoCapture"
+public=$(grep -v '^#' "$exports_list")
+# The plain entry points are the undecorated names; the rest are VideoCapture's members.
+entry_points=$(grep -v '^_Z' <<<"$public" | tr '\n' ' ')
+members=$(grep '^_Z' <<<"$public" | tr '\n' ' ')
 exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {on = 1; next} on && /^\t\[/ {print $3} on && !/^\t\[/ {on = 0}' <<<"$table")
 for name in $entry_points $members; do
   grep -qx -- "$name" <<<"$exports" || { echo "missing export: $name"; status=1; }
@@ -49,11 +50,30 @@ else
 fi
 [ -f "$dir/libQ17VideoCapture.dll.a" ] || { echo "missing beside the DLL: libQ17VideoCapture.dll.a"; status=1; }
 
+sections=$(i686-w64-mingw32-objdump -h "$dll")
+if grep -q '\.debug_' <<<"$sections"; then
+  echo "debug sections in the DLL: $(awk '$2 ~ /^\.debug_/ {print $2}' <<<"$sections" | tr '\n' ' ')"; status=1
+fi
+debug_file=""
+if grep -q '\.gnu_debuglink' <<<"$sections"; then
+  # The section holds the file's name, then padding and a checksum.
+  scratch=$(mktemp -d)
+  i686-w64-mingw32-objcopy --dump-section .gnu_debuglink="$scratch/link" "$dll" "$scratch/copy.dll"
+  debug_file=$dir/$(tr '\0' '\n' <"$scratch/link" | head -n 1)
+  rm -rf "$scratch"
+  [ -f "$debug_file" ] || { echo "missing beside the DLL: $(basename "$debug_file"), which it names"; status=1; }
+else
+  echo "the DLL names no file of its symbols (.gnu_debuglink)"; status=1
+fi
+
 # Each translation unit with a dynamic initializer contributes one _GLOBAL__sub_I_ function, named
 # after the unit's first symbol; those of the statically linked C++ runtime name its namespaces.
-symbols=$(i686-w64-mingw32-nm "$dll" 2>/dev/null || true)
+symbols=""
+if [ -f "$debug_file" ]; then
+  symbols=$(i686-w64-mingw32-nm "$debug_file" 2>/dev/null || true)
+fi
 if [ -z "$symbols" ]; then
-  echo "no symbol table: load-time initializers not checked"
+  echo "no symbol table: load-time initializers not checked"; status=1
 else
   initializers=$(awk '$3 ~ /_GLOBAL__sub_I_/ && $3 !~ /_GLOBAL__sub_I__ZN(9__gnu_cxx|St)/ {print $3}' <<<"$symbols")
   for name in $initializers; do

@@ -1,0 +1,73 @@
+# The host shared library's dynamic symbol table: it defines the public interface and nothing
+# else (cmake/Q17VideoCaptureExports.txt, the list the DLL's export table is checked against),
+# carries its SONAME, and imports the stand-in's calls from libq17_platform.so instead of
+# carrying a copy of them.
+# Inputs: LIBRARY (libQ17VideoCapture.so), PLATFORM_LIBRARY (libq17_platform.so), EXPORTS_LIST,
+# SONAME, NM, READELF.
+cmake_minimum_required(VERSION 3.25)
+function(read_tool out)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed (${result}): ${error}")
+  endif()
+  set(${out} "${output}" PARENT_SCOPE)
+endfunction()
+
+# The names (without version) of the dynamic symbols that `nm -D WHICH` lists.
+function(dynamic_symbols out library which)
+  read_tool(table ${NM} -D ${which} ${library})
+  string(REGEX MATCHALL "[^\n]+" lines "${table}")
+  set(names "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES " [A-Za-z] ([^ @]+)[^ ]*$")
+      list(APPEND names ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(SORT names)
+  list(REMOVE_DUPLICATES names)
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
+set(failures "")
+file(STRINGS ${EXPORTS_LIST} wanted REGEX "^[^#]")
+list(SORT wanted)
+dynamic_symbols(defined ${LIBRARY} --defined-only)
+set(extra ${defined})
+list(REMOVE_ITEM extra ${wanted})
+set(missing ${wanted})
+list(REMOVE_ITEM missing ${defined})
+list(LENGTH defined defined_count)
+if(extra)
+  list(LENGTH extra extra_count)
+  list(SUBLIST extra 0 20 extra_shown)
+  string(APPEND failures "${extra_count} of ${defined_count} defined dynamic symbols are not public, e.g. ${extra_shown}\n")
+endif()
+if(missing)
+  string(APPEND failures "public symbols not exported: ${missing}\n")
+endif()
+
+# The stand-in's calls are the operating system's: referenced, defined only in its own library.
+dynamic_symbols(undefined ${LIBRARY} --undefined-only)
+dynamic_symbols(platform_defined ${PLATFORM_LIBRARY} --defined-only)
+foreach(call CoCreateInstance EnterCriticalSection CoTaskMemAlloc)
+  if(NOT call IN_LIST undefined)
+    string(APPEND failures "${call} is not imported by the library\n")
+  endif()
+  if(NOT call IN_LIST platform_defined)
+    string(APPEND failures "${call} is not defined by the stand-in's library\n")
+  endif()
+endforeach()
+
+read_tool(dynamic ${READELF} -d ${LIBRARY})
+get_filename_component(platform_name ${PLATFORM_LIBRARY} NAME)
+if(NOT dynamic MATCHES "\\(NEEDED\\)[^\n]*\\[${platform_name}\\]")
+  string(APPEND failures "the library does not name ${platform_name} among its needed libraries\n")
+endif()
+if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[${SONAME}\\]")
+  string(APPEND failures "the library's SONAME is not ${SONAME}\n")
+endif()
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
+message(STATUS "${defined_count} defined dynamic symbols, all public; the stand-in is imported from ${platform_name}")

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the host build under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the concurrency tests under ThreadSanitizer as well, the fuzz targets over their corpus and for
-# a fixed time each, the i686 Windows DLL (compile and link) and
-# the Windows test programs under Wine.
+# the concurrency tests under ThreadSanitizer as well, the whole suite again in the optimised
+# build (where timing faults show that the sanitizers' slowdown hides), the fuzz targets over
+# their corpus and for a fixed time each, the i686 Windows DLL (compile, link, export and import
+# tables) and the Windows test programs under Wine, among them a project built against the
+# installed Windows tree. The host suites hold the installed host tree's consumer and the check
+# of the shared library's dynamic symbols.
 # Installs what the machine is missing first. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install_deps.sh
-if [ -x scripts/build_windows_deps.sh ]; then
-  ./scripts/build_windows_deps.sh
-fi
+./scripts/build_windows_deps.sh
 
 jobs=$(nproc)
 
@@ -23,6 +24,11 @@ echo "== host, ThreadSanitizer (concurrency tests)"
 cmake --preset host-tsan >/dev/null
 cmake --build --preset host-tsan -j "$jobs"
 ctest --preset host-tsan -j "$jobs"
+
+echo "== host, optimised"
+cmake --preset host >/dev/null
+cmake --build --preset host -j "$jobs"
+ctest --preset host -j "$jobs"
 
 echo "== host, libFuzzer targets (clang, AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake --preset fuzz >/dev/null

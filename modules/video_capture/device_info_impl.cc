@@ -75,6 +75,21 @@ void DeviceInfoImpl::SetCachedDeviceId(const char* deviceUniqueIdUTF8) {
   _cachedDeviceIdLength = static_cast<uint32_t>(length);
 }
 
+void DeviceInfoImpl::ForgetCachedDevice() {
+  free(_cachedDeviceId);
+  _cachedDeviceId = nullptr;
+  _cachedDeviceIdLength = 0;
+  _capabilityList.clear();
+}
+
+int32_t DeviceInfoImpl::BuildCapabilityMap(const char* deviceUniqueIdUTF8) {
+  const int32_t built = CreateCapabilityMap(deviceUniqueIdUTF8);
+  // What a failed build left belongs to no device: kept under the earlier device's name it would
+  // answer that device's queries with this one's modes, or with none.
+  if (built < 0) ForgetCachedDevice();
+  return built;
+}
+
 bool DeviceInfoImpl::CacheMatches(const char* deviceUniqueIdUTF8) const {
   const char* id = deviceUniqueIdUTF8 != nullptr ? deviceUniqueIdUTF8 : "";
   const char* cached = _cachedDeviceId != nullptr ? _cachedDeviceId : "";
@@ -88,7 +103,7 @@ bool DeviceInfoImpl::RefreshList(ListHold* hold, const char* deviceUniqueIdUTF8,
   int32_t built = -1;
   if (deviceUniqueIdUTF8 != nullptr) {
     hold->MakeExclusive();
-    built = CreateCapabilityMap(deviceUniqueIdUTF8);
+    built = BuildCapabilityMap(deviceUniqueIdUTF8);
   }
   if (built < 0) {
     if (_logFile) WriteDailyLogLine(_logFile, function, failureLine, failureFormat, deviceUniqueIdUTF8);
@@ -115,7 +130,7 @@ int32_t DeviceInfoImpl::NumberOfCapabilities(const char* deviceUniqueIdUTF8) {
   int32_t result;
   {
     ScopedExclusiveLock hold(_listLock);
-    result = CreateCapabilityMap(deviceUniqueIdUTF8);
+    result = BuildCapabilityMap(deviceUniqueIdUTF8);
   }
   if (_logFile) {
     WriteDailyLogLine(_logFile, "NumberOfCapabilities", 138,

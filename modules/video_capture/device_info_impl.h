@@ -35,6 +35,10 @@ class DeviceInfoImpl : public ModuleDeviceInfo {
  private:
   class ListHold;
 
+  // CreateCapabilityMap under the caller's exclusive hold; a failed build leaves no device cached
+  // and an empty list, so that the next query for any device builds its own list.
+  int32_t BuildCapabilityMap(const char* deviceUniqueIdUTF8);
+  void ForgetCachedDevice();
   bool CacheMatches(const char* deviceUniqueIdUTF8) const;
   // The cache test and refresh shared by the list queries: on a miss, rebuilds the list under the
   // exclusive hold (which the query then keeps) and writes the query's failure or success line.

@@ -213,7 +213,9 @@ TEST_F(DeviceInfoImplTest, SuccessfulQueriesWriteTheirLines) {
   EXPECT_EQ(dir_.ListFiles(), "logs/Q17DEV_2021-3-4.log") << "one object, one file";
 }
 
-TEST_F(DeviceInfoImplTest, AFailedBuildKeepsTheEarlierCacheWithWhatTheBuildLeft) {
+// A failed build leaves no device cached and an empty list: the next query for the earlier
+// device builds that device's own list again, whichever query failed.
+TEST_F(DeviceInfoImplTest, AFailedBuildLeavesNoDeviceCached) {
   dir_.EnableLogging();
   TableDeviceInfo info;
   info.devices = info_.devices;
@@ -230,12 +232,34 @@ TEST_F(DeviceInfoImplTest, AFailedBuildKeepsTheEarlierCacheWithWhatTheBuildLeft)
             t + "GetBestMatchedCapability line 203: [Q17Device]::GetBestMatchedCapability: begin.\r\n" +
             t + "GetBestMatchedCapability line 222: [Q17Device]::GetBestMatchedCapability: CreateCapabilityMap get size error, uuid=usb#Broken \r\n");
 
-  // The cache still names Cam-A, so Cam-A is not rebuilt and answers from the broken list.
-  const int builds = info.builds.load();
-  ASSERT_EQ(info.GetCapability("usb#cam-a", 0, out), 0);
-  EXPECT_TRUE(Same(out, Cap(800, 600, 20, kYUY2)));
-  EXPECT_EQ(info.GetCapability("usb#Cam-A", 1, out), -1);
-  EXPECT_EQ(info.builds.load(), builds);
+  struct Query {
+    const char* name;
+    int32_t (*fail)(TableDeviceInfo&);
+  };
+  const Query queries[] = {
+      {"GetCapability", [](TableDeviceInfo& i) { VideoCaptureCapability o{}; return i.GetCapability("usb#Broken", 0, o); }},
+      {"GetBestMatchedCapability",
+       [](TableDeviceInfo& i) {
+         VideoCaptureCapability o{};
+         return i.GetBestMatchedCapability("usb#Broken", Cap(800, 600, 20, kYUY2), o);
+       }},
+      {"NumberOfCapabilities", [](TableDeviceInfo& i) { return i.NumberOfCapabilities("usb#Broken"); }},
+      {"NumberOfCapabilitiesOfAnUnknownDevice", [](TableDeviceInfo& i) { return i.NumberOfCapabilities("usb#None"); }},
+  };
+  for (const Query& query : queries) {
+    ASSERT_EQ(info.GetCapability("usb#Cam-A", 0, out), 0) << query.name;
+    EXPECT_EQ(query.fail(info), -1) << query.name;
+    // Nothing of the failed build is found under the earlier device's identifier or the empty one.
+    EXPECT_EQ(info.GetCapability("", 0, out), -1) << query.name;
+    const int builds = info.builds.load();
+    out = VideoCaptureCapability{};
+    ASSERT_EQ(info.GetCapability("usb#Cam-A", 0, out), 0) << query.name;
+    EXPECT_TRUE(Same(out, Cap(640, 480, 30, kYUY2))) << query.name;
+    EXPECT_EQ(info.builds.load(), builds + 1) << query.name << ": Cam-A's list is built again";
+    ASSERT_EQ(info.GetCapability("usb#Cam-A", 2, out), 0) << query.name;
+    EXPECT_TRUE(Same(out, Cap(320, 240, 15, kI420))) << query.name;
+    EXPECT_EQ(info.GetBestMatchedCapability("usb#Cam-A", Cap(1280, 720, 30, kMJPEG), out), 1) << query.name;
+  }
 }
 
 TEST_F(DeviceInfoImplTest, EmptyAndNullIdentifiersBeforeAndAfterTheFirstBuild) {

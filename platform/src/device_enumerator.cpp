@@ -38,14 +38,28 @@ class PropertyBag final : public IPropertyBag {
   }
   Q17_SIM_COUNTED_REFERENCES
 
+  // The type the variant holds on entry is the type asked for: VT_EMPTY asks for the stored
+  // type. A stored number asked for as a string is given as its decimal text, a stored string
+  // asked for as a number only when it is one; any other request cannot be met (E_FAIL). The
+  // variant's earlier contents are not the bag's to free: only its type is read.
   HRESULT STDMETHODCALLTYPE Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override {
     if (name == nullptr || value == nullptr) return E_POINTER;
     const std::string property = q17sim::NarrowToUtf8(name);
     FaultPoint fault("bag:" + device_->key, property);
     if (fault.Fails()) return fault.Result();
     std::string text;
-    if (!Lookup(property, &text)) return kNoSuchProperty;
-    if (value->vt != VT_EMPTY && value->vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
+    LONG number = 0;
+    const Stored stored = Lookup(property, &text, &number);
+    if (stored == Stored::kNone) return kNoSuchProperty;
+    const VARTYPE wanted = value->vt == VT_EMPTY ? (stored == Stored::kNumber ? VT_I4 : VT_BSTR) : value->vt;
+    if (wanted == VT_I4) {
+      if (stored == Stored::kString && !DecimalNumber(text, &number)) return E_FAIL;
+      value->vt = VT_I4;
+      value->lVal = number;
+      return fault.Answer(S_OK);
+    }
+    if (wanted != VT_BSTR) return E_FAIL;
+    if (stored == Stored::kNumber) text = std::to_string(number);
     const q17sim::WideString wide = q17sim::WidenUtf8(text);
     BSTR string = SysAllocString(wide.c_str());
     if (string == nullptr) return E_OUTOFMEMORY;
@@ -56,7 +70,34 @@ class PropertyBag final : public IPropertyBag {
   HRESULT STDMETHODCALLTYPE Write(LPCOLESTR, VARIANT*) override { return E_ACCESSDENIED; }
 
  private:
-  bool Lookup(const std::string& property, std::string* text) const {
+  enum class Stored { kNone, kString, kNumber };
+
+  // A whole decimal number that a LONG holds, as the conversion of a string to VT_I4 takes it.
+  static bool DecimalNumber(const std::string& text, LONG* number) {
+    size_t i = text.size() > 1 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (i == text.size()) return false;
+    long long parsed = 0;
+    for (; i < text.size(); ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      parsed = parsed * 10 + (text[i] - '0');
+      if (parsed > 0x80000000LL) return false;
+    }
+    if (text[0] == '-') parsed = -parsed;
+    if (parsed > 0x7FFFFFFFLL) return false;
+    *number = static_cast<LONG>(parsed);
+    return true;
+  }
+
+  Stored Lookup(const std::string& property, std::string* text, LONG* number) const {
+    const auto stored_number = device_->number_properties.find(property);
+    if (stored_number != device_->number_properties.end()) {
+      *number = stored_number->second;
+      return Stored::kNumber;
+    }
+    return LookupText(property, text) ? Stored::kString : Stored::kNone;
+  }
+
+  bool LookupText(const std::string& property, std::string* text) const {
     const std::optional<std::string>* source = nullptr;
     if (property == "FriendlyName") source = &device_->friendly_name;
     if (property == "Description") source = &device_->description;

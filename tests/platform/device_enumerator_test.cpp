@@ -2,6 +2,7 @@
 // is empty, property bags with the device's own properties, and a new, loaded filter per bind.
 #include "dshow_helpers.h"
 #include "stand_in_fixture.h"
+#include "q17_sim/com_support.h"
 
 namespace q17_testing {
 namespace {
@@ -86,6 +87,64 @@ TEST_F(DeviceEnumerator, ReadingAMissingPropertyFailsAndLeavesTheVariantEmpty) {
   EXPECT_EQ(VT_EMPTY, value.vt);
   EXPECT_TRUE(FAILED(bag->Read(u"NoSuchThing", &value, nullptr)));
 }
+
+struct ReadCase {
+  const char* name;
+  const char16_t* property;
+  VARTYPE asked;  // the variant's type on entry
+  HRESULT result;
+  VARTYPE answered;  // the variant's type afterwards
+  std::string text;  // VT_BSTR: the string
+  LONG number;       // VT_I4: the number
+};
+
+class PropertyReads : public DeviceEnumerator, public ::testing::WithParamInterface<ReadCase> {};
+
+// The variant's type on entry is the type asked for (VT_EMPTY: the stored one); a value that
+// cannot be given as that type fails the read and leaves the variant as it was.
+TEST_P(PropertyReads, TheTypeAskedForDecides) {
+  DeviceDescription device = Named("cam", "Camera", nullptr, "\\\\?\\usb#cam");
+  device.number_properties["Description"] = -7;
+  device.number_properties["Index"] = 12;
+  InstallDevices({device, Named("numeric", "2147483647", nullptr, "-2147483648")});
+  Held<IEnumMoniker> monikers;
+  ASSERT_EQ(S_OK, devices_->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, monikers.out(), 0));
+  const ReadCase& c = GetParam();
+  const bool second = std::string(c.name).rfind("Numeric", 0) == 0;
+  Held<IMoniker> moniker;
+  ASSERT_EQ(S_OK, monikers->Next(1, moniker.out(), nullptr));
+  if (second) ASSERT_EQ(S_OK, monikers->Next(1, moniker.out(), nullptr));
+  Held<IPropertyBag> bag;
+  ASSERT_EQ(S_OK, moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.out_void()));
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = c.asked;
+  EXPECT_EQ(c.result, bag->Read(c.property, &value, nullptr));
+  EXPECT_EQ(c.answered, value.vt);
+  if (value.vt == VT_BSTR) {
+    EXPECT_EQ(c.text, q17sim::NarrowToUtf8(value.bstrVal));
+    VariantClear(&value);
+  }
+  if (value.vt == VT_I4) {
+    EXPECT_EQ(c.number, value.lVal);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, PropertyReads,
+    ::testing::Values(ReadCase{"StringAsStored", u"FriendlyName", VT_EMPTY, S_OK, VT_BSTR, "Camera", 0},
+                      ReadCase{"StringAsString", u"FriendlyName", VT_BSTR, S_OK, VT_BSTR, "Camera", 0},
+                      ReadCase{"StringAsNumber", u"FriendlyName", VT_I4, E_FAIL, VT_I4, "", 0},
+                      ReadCase{"StringAsDouble", u"DevicePath", VT_R8, E_FAIL, VT_R8, "", 0},
+                      ReadCase{"NumberAsStored", u"Description", VT_EMPTY, S_OK, VT_I4, "", -7},
+                      ReadCase{"NumberAsNumber", u"Index", VT_I4, S_OK, VT_I4, "", 12},
+                      ReadCase{"NumberAsString", u"Description", VT_BSTR, S_OK, VT_BSTR, "-7", 0},
+                      ReadCase{"NumberAsBoolean", u"Index", VT_BOOL, E_FAIL, VT_BOOL, "", 0},
+                      ReadCase{"NumericStringAsNumber", u"FriendlyName", VT_I4, S_OK, VT_I4, "", 2147483647},
+                      ReadCase{"NumericStringAtTheLowEnd", u"DevicePath", VT_I4, S_OK, VT_I4, "", -2147483647 - 1},
+                      ReadCase{"MissingAsNumber", u"Nothing", VT_I4, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), VT_I4, "",
+                               0}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceEnumerator, EachBindIsANewFilterThatKnowsItsDevice) {
   Held<IBaseFilter> first(BindDevice("usb_camera"));

@@ -27,6 +27,13 @@ Entry EntryAt(VideoCapture::DeviceInfo* info, uint32_t index) {
   return {result, name, id, product};
 }
 
+void ExpectEntry(const Entry& expected, const Entry& entry) {
+  EXPECT_EQ(expected.result, entry.result);
+  EXPECT_EQ(expected.name, entry.name);
+  EXPECT_EQ(expected.unique_id, entry.unique_id);
+  EXPECT_EQ(expected.product_id, entry.product_id);
+}
+
 std::vector<std::string> ListedNames(VideoCapture::DeviceInfo* info) {
   std::vector<std::string> names;
   const int32_t count = info->DeviceCount();
@@ -56,11 +63,7 @@ TEST_F(DeviceInfoScenario, DefaultDevicesAreListedWithNamesUniqueIdsAndProductId
   };
   for (uint32_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    const Entry entry = EntryAt(Info(), i);
-    EXPECT_EQ(expected[i].result, entry.result);
-    EXPECT_EQ(expected[i].name, entry.name);
-    EXPECT_EQ(expected[i].unique_id, entry.unique_id);
-    EXPECT_EQ(expected[i].product_id, entry.product_id);
+    ExpectEntry(expected[i], EntryAt(Info(), i));
   }
   const Entry past_the_end = EntryAt(Info(), 4);
   EXPECT_EQ(-1, past_the_end.result);
@@ -72,6 +75,32 @@ TEST_F(DeviceInfoScenario, SkipRulesLeaveOutVfwRemoteAdaptersAndNamelessDevices)
               Named("d", "USB Remote Camera Adapter"), Named("e", std::nullopt),
               Named("f", "Ignored", "Described")});
   EXPECT_EQ((std::vector<std::string>{"Alpha", "USB Remote Camera Adapter", "Described"}), ListedNames(Info()));
+}
+
+// A property kept as a number (REG_DWORD) is no name and no path: the device is still listed by
+// the string property after it, and the id it is listed under opens it.
+TEST_F(DeviceInfoScenario, DevicesWithANumberForAPropertyAreListedAndOpenable) {
+  DeviceDescription numbered_description = Named("numbered_description", "Numbered Description Cam");
+  numbered_description.device_path = "\\\\?\\usb#vid_1234&pid_0001&mi_00#q17";
+  numbered_description.number_properties["Description"] = 3;
+  DeviceDescription numbered_path = Named("numbered_path", "Numbered Path Cam");
+  numbered_path.number_properties["DevicePath"] = 42;
+  const DeviceDescription plain = Named("plain", "Plain");
+  UseDevices({numbered_description, numbered_path, plain});
+  ASSERT_EQ(3, Info()->DeviceCount());
+  const Entry expected[] = {{0, "Numbered Description Cam", *numbered_description.device_path, "usb#vid_1234&pid_0001"},
+                            // No string path: the name stands in for it.
+                            {0, "Numbered Path Cam", "Numbered Path Cam", "untouched"},
+                            {0, "Plain", *plain.device_path, "usb#vid_0001&pid_0002"}};
+  for (uint32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Entry entry = EntryAt(Info(), i);
+    ExpectEntry(expected[i], entry);
+    EXPECT_EQ(1, Info()->NumberOfCapabilities(entry.unique_id.c_str())) << "the listed id finds the device";
+    VideoCapture* capture = VideoCapture::Create(entry.unique_id.c_str());
+    EXPECT_NE(nullptr, capture) << "opened by its listed id";
+    VideoCapture::Destroy(capture);
+  }
 }
 
 // The balance that every scenario ends with counts the task memory of both sides.

@@ -91,12 +91,27 @@ HRESULT RegisterDevice(IFilterMapper2* mapper, const q17sim::DeviceDescription& 
                     {L"Description", device.description},
                     {L"DevicePath", device.device_path}};
   for (const auto& property : properties) {
-    if (!property.value) continue;
+    if (!property.value || device.number_properties.count(q17sim::NarrowToUtf8(property.name)) != 0) continue;
     hr = WriteString(bag.p, property.name, *property.value);
     if (FAILED(hr)) return Fail(error, "IPropertyBag::Write(" + device.key + ")", hr);
   }
   hr = WriteString(bag.p, Q17_SIM_WIDE(Q17_SIM_DEVICE_KEY_PROPERTY), device.key);
   if (FAILED(hr)) return Fail(error, "IPropertyBag::Write(" + device.key + " key)", hr);
+  if (!device.number_properties.empty()) {
+    // Numbers are kept as REG_DWORD values, as a driver's installation may leave them.
+    HKEY key = nullptr;
+    LONG status = RegOpenKeyExW(HKEY_CLASSES_ROOT, InstanceKey(instance).c_str(), 0, KEY_SET_VALUE, &key);
+    for (const auto& number : device.number_properties) {
+      if (status != ERROR_SUCCESS) break;
+      const DWORD value = static_cast<DWORD>(number.second);
+      status = RegSetValueExW(key, Wide(number.first).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                              sizeof(value));
+    }
+    if (key != nullptr) RegCloseKey(key);
+    if (status != ERROR_SUCCESS) {
+      return Fail(error, "RegSetValueExW(" + device.key + " number)", HRESULT_FROM_WIN32(status));
+    }
+  }
   if (!device.friendly_name) {
     // RegisterFilter always writes the name it was given; a nameless device has none.
     HKEY key = nullptr;

@@ -43,6 +43,8 @@ class ScopedVariant {
   ScopedVariant(const ScopedVariant&) = delete;
   ScopedVariant& operator=(const ScopedVariant&) = delete;
   VARIANT* get() { return &_variant; }
+  // Empty again: a property bag takes the type a variant holds as the type asked for.
+  void Clear() { VariantClear(&_variant); }
   // The string the variant holds, or null when it holds none.
   const WCHAR* text() const { return _variant.vt == VT_BSTR ? _variant.bstrVal : nullptr; }
 
@@ -50,11 +52,15 @@ class ScopedVariant {
   VARIANT _variant;
 };
 
-// Reads the first of the properties that the bag has into value; false when it has none of them.
+// Reads the first of the properties that the bag holds as a string into value; false when it has
+// none of them. Each read starts from an empty variant, so that the bag answers the stored type
+// rather than the type of the value read before (a number where a name was looked for).
 bool ReadFirstProperty(IPropertyBag* bag, std::initializer_list<const WCHAR*> names, ScopedVariant* value) {
   for (const WCHAR* name : names) {
+    value->Clear();
     if (SUCCEEDED(bag->Read(name, value->get(), nullptr)) && value->text() != nullptr) return true;
   }
+  value->Clear();
   return false;
 }
 
@@ -75,6 +81,11 @@ bool StartsWithIgnoringAsciiCase(const WCHAR* text, const char* prefix) {
     if (text[i] == 0 || LowerAscii(text[i]) != LowerAscii(static_cast<WCHAR>(prefix[i]))) return false;
   }
   return true;
+}
+
+// Leaves a caller's buffer holding the empty text, when it is one that can hold anything.
+void EmptyText(char* buffer, uint32_t length) {
+  if (buffer != nullptr && length != 0) buffer[0] = 0;
 }
 
 // A caller's text buffer as far as it may be read: up to its terminator, at most its length.
@@ -259,6 +270,9 @@ int32_t DeviceInfoDS::GetDeviceInfo(uint32_t deviceIndex, char* deviceNameUTF8, 
                                         static_cast<int>(deviceNameLength), nullptr, nullptr);
         if (nameBytes == 0) {
           const DWORD error = GetLastError();
+          // The conversion may have left part of the name unterminated: the host gets texts.
+          EmptyText(deviceNameUTF8, deviceNameLength);
+          EmptyText(deviceUniqueIdUTF8, deviceUniqueIdLength);
           DiagnosticAt(Info, kSource, 272, "Failed to convert device name to UTF8, ", "error = ", error);
           WriteDailyLogLine(_dsLogFile, "GetDeviceInfo", 272,
                             "[Q17Device]::GetDeviceInfo: Failed to convert device name to UTF8. hr=%p.\n",
@@ -268,26 +282,30 @@ int32_t DeviceInfoDS::GetDeviceInfo(uint32_t deviceIndex, char* deviceNameUTF8, 
       }
       if (deviceUniqueIdLength != 0) {
         ScopedVariant path;
+        DWORD idError = 0;
         if (ReadFirstProperty(bag.Get(), {Q17_WIDE("DevicePath")}, &path)) {
           if (WideCharToMultiByte(CP_UTF8, 0, path.text(), -1, deviceUniqueIdUTF8,
                                   static_cast<int>(deviceUniqueIdLength), nullptr, nullptr) == 0) {
-            const DWORD error = GetLastError();
-            DiagnosticAt(Info, kSource, 300, "Failed to convert device ", "name to UTF8, error = ", error);
-            WriteDailyLogLine(_dsLogFile, "GetDeviceInfo", 300,
-                              "[Q17Device]::GetDeviceInfo: Failed to convert device name to UTF8. hr=%p.\n",
-                              DailyLogCode(static_cast<HRESULT>(error)));
-            return -1;
+            idError = GetLastError();
           }
-          if (productIdWanted) GetProductId(deviceUniqueIdUTF8, productIdUTF8, productIdLength);
+        } else if (deviceUniqueIdUTF8 == nullptr) {
+          // No buffer behind the length: refused as the conversion of a path refuses it.
+          idError = ERROR_INVALID_PARAMETER;
         } else if (static_cast<uint32_t>(nameBytes) > deviceUniqueIdLength) {
           // The name stands in for the missing path but does not fit: refused like a path that
           // does not fit, rather than cut into another device's prefix.
-          DiagnosticAt(Info, kSource, 300, "Failed to convert device ", "name to UTF8, error = ",
-                       kInsufficientBuffer);
+          idError = kInsufficientBuffer;
+        }
+        if (idError != 0) {
+          EmptyText(deviceUniqueIdUTF8, deviceUniqueIdLength);
+          DiagnosticAt(Info, kSource, 300, "Failed to convert device ", "name to UTF8, error = ", idError);
           WriteDailyLogLine(_dsLogFile, "GetDeviceInfo", 300,
                             "[Q17Device]::GetDeviceInfo: Failed to convert device name to UTF8. hr=%p.\n",
-                            DailyLogCode(static_cast<HRESULT>(kInsufficientBuffer)));
+                            DailyLogCode(static_cast<HRESULT>(idError)));
           return -1;
+        }
+        if (path.text() != nullptr) {
+          if (productIdWanted) GetProductId(deviceUniqueIdUTF8, productIdUTF8, productIdLength);
         } else {
           if (nameBytes > 0) {
             memmove(deviceUniqueIdUTF8, deviceNameUTF8, static_cast<size_t>(nameBytes));
@@ -488,17 +506,22 @@ int32_t DeviceInfoDS::CreateCapabilityMap(const char* deviceUniqueIdUTF8) {
   int count = 0;
   int size = 0;
   HRESULT hr = streamConfig->GetNumberOfCapabilities(&count, &size);
-  // GetStreamCaps writes as many bytes as the driver says its capabilities block has; a size no
-  // capabilities record comes near is refused like a failed call.
-  std::vector<BYTE> capsBlock;
-  if (SUCCEEDED(hr)) {
-    capsBlock = StreamCapsBlock(size);
-    if (capsBlock.empty()) hr = E_UNEXPECTED;
-  }
   if (FAILED(hr)) {
     DiagnosticAt(Info, kSource, 789, "Failed to GetNumberOfCapabilities");
     WriteDailyLogLine(_dsLogFile, "CreateCapabilityMap", 789,
                       "[Q17Device]::CreateCapabilityMap: Failed to GetNumberOfCapabilities error, hr=%p.\n", DailyLogCode(hr));
+    return -1;
+  }
+  // GetStreamCaps writes as many bytes as the driver says its capabilities block has; a size no
+  // capabilities record comes near is refused. The device answered, so the refusal says what it
+  // answered rather than pass for a failed call.
+  std::vector<BYTE> capsBlock = StreamCapsBlock(size);
+  if (capsBlock.empty()) {
+    DiagnosticAt(Info, kSource, 793, "Capabilities block of ", size, " bytes refused as too large, count ", count);
+    WriteDailyLogLine(_dsLogFile, "CreateCapabilityMap", 793,
+                      "[Q17Device]::CreateCapabilityMap: GetNumberOfCapabilities size=%d refused as too large, "
+                      "count=%d.\n",
+                      size, count);
     return -1;
   }
   WriteDailyLogLine(_dsLogFile, "CreateCapabilityMap", 799,
@@ -539,6 +562,9 @@ int32_t DeviceInfoDS::CreateCapabilityMap(const char* deviceUniqueIdUTF8) {
       DiagnosticAt(Info, kSource, 851, "Failed to GetStreamCaps");
       WriteDailyLogLine(_dsLogFile, "CreateCapabilityMap", 851,
                         "[Q17Device]::CreateCapabilityMap: Failed to GetStreamCaps error, hr=%p.\n", DailyLogCode(hr));
+      // Part of a device's modes is no list of them: both lists stay empty, in step.
+      _capabilityList.clear();
+      _directShowCapabilities.clear();
       return -1;
     }
     if (!IsEqualGUID(mediaType->majortype, MEDIATYPE_Video) || !IsEqualGUID(mediaType->formattype, preferredFormat)) {

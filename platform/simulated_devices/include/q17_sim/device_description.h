@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ struct DeviceDescription {
   std::optional<std::string> friendly_name;
   std::optional<std::string> description;
   std::optional<std::string> device_path;
+  // Property bag values stored as numbers (a REG_DWORD in a registry-backed bag), read as VT_I4;
+  // one named here takes the place of the string value of the same name.
+  std::map<std::string, int32_t> number_properties;
   std::vector<Mode> modes;
 
   bool has_output_pin = true;

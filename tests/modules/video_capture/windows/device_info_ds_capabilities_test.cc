@@ -501,7 +501,9 @@ TEST_F(CapabilityBuildTest, AFailedFrameRateListEndsTheListForTheLaterModes) {
   EXPECT_EQ(log.find("line 912"), log.rfind("line 912")) << "one line 912, for the first mode";
 }
 
-TEST_F(CapabilityBuildTest, ASecondPassFailureKeepsTheModesBeforeIt) {
+// The modes read before the failure are no list of the device's modes: after it neither list
+// holds any, and no device is cached.
+TEST_F(CapabilityBuildTest, ASecondPassFailureLeavesBothListsEmpty) {
   Install(ThreeModes());
   DeviceInfoDS& info = Make();
   ASSERT_EQ(info.NumberOfCapabilities("\\\\?\\usb#vid_1&pid_2&3"), 3);
@@ -516,9 +518,9 @@ TEST_F(CapabilityBuildTest, ASecondPassFailureKeepsTheModesBeforeIt) {
             std::string::npos)
       << log;
   q17::DirectShowCapability record{};
-  EXPECT_EQ(info.GetWindowsCapability(0, record), 0);
-  EXPECT_EQ(record.width, 640);
-  EXPECT_EQ(info.GetWindowsCapability(1, record), -1) << "only the mode appended before the failure";
+  EXPECT_EQ(info.GetWindowsCapability(0, record), -1);
+  q17::VideoCaptureCapability capability{};
+  EXPECT_EQ(info.GetCapability("", 0, capability), -1) << "the empty cache holds an empty list";
 }
 
 TEST_F(CapabilityBuildTest, AFirstPassFailureOnlyLeavesTheModeOutOfTheFormatChoice) {
@@ -539,6 +541,54 @@ TEST_F(CapabilityBuildTest, TwoBuildsInARowListTheSecondDeviceOnly) {
   EXPECT_EQ(Describe(ReadCapabilities(info, "\\\\?\\usb#other")),
             DescribeExpected({{1920, 1080, 30, kMJPEG, false, 0, true}, {1280, 720, 30, kYUY2, false, 1, true}}));
 }
+
+struct FailedBuildCase {
+  const char* name;
+  const char* otherId;           // the device whose build fails
+  void (*shape)(DeviceDescription*);
+  q17_testing::Fault fault;
+};
+
+class FailedBuildTest : public CapabilityBuildTest, public ::testing::WithParamInterface<FailedBuildCase> {};
+
+// After device A's list was built, a failed build for device B leaves no device cached: A's
+// queries build A's list again and answer A's modes, never B's or none.
+TEST_P(FailedBuildTest, TheEarlierDeviceIsBuiltAgainAndAnswersItsOwnModes) {
+  const FailedBuildCase& c = GetParam();
+  DeviceDescription other = Device("other", "Other", "\\\\?\\usb#other&1&2",
+                                   {MakeMode(PixelFormat::MJPEG, 1920, 1080), MakeMode(PixelFormat::YUY2, 1280, 720)});
+  if (c.shape != nullptr) c.shape(&other);
+  q17_testing::InstallDevices({Device("cam", "Cam", kId, ThreeModes()), other});
+  DeviceInfoDS& info = Make();
+  q17::VideoCaptureCapability out{};
+  ASSERT_EQ(info.GetCapability(kId, 0, out), 0);
+  ASSERT_EQ(out.width, 640);
+  if (!c.fault.object.empty()) q17_testing::InjectFault(c.fault);
+  EXPECT_EQ(info.GetCapability(c.otherId, 0, out), -1);
+  q17_testing::ClearFaults();
+
+  out = q17::VideoCaptureCapability{};
+  ASSERT_EQ(info.GetCapability(kId, 0, out), 0);
+  EXPECT_EQ(out.width, 640);
+  EXPECT_EQ(out.height, 480);
+  EXPECT_EQ(q17_testing::CallCount("moniker:cam", "BindToObject"), 1) << "A's list is built again";
+  q17::DirectShowCapability record{};
+  ASSERT_EQ(info.GetWindowsCapability(0, record), 0);
+  EXPECT_EQ(record.width, 640);
+  q17::VideoCaptureCapability best{};
+  EXPECT_EQ(info.GetBestMatchedCapability(kId, {1920, 1080, 30, VideoType::MJPEG, false}, best), 1);
+  EXPECT_EQ(best.width, 1280) << "A's largest mode, not B's 1920x1080";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailedBuildTest,
+    ::testing::Values(FailedBuildCase{"UnknownDevice", "\\\\?\\usb#nothing", nullptr, {}},
+                      FailedBuildCase{"NoStreamConfiguration", "\\\\?\\usb#other",
+                                      [](DeviceDescription* d) { d->has_stream_config = false; }, {}},
+                      // The second read of mode 1 is the second pass's: mode 0 (1920x1080) was read.
+                      FailedBuildCase{"SecondPassRead", "\\\\?\\usb#other", nullptr,
+                                      {"device:other", "GetStreamCaps", E_FAIL, 1, 2}}),
+    [](const ::testing::TestParamInfo<FailedBuildCase>& info) { return std::string(info.param.name); });
 
 struct FailureRow {
   const char* name;
@@ -652,12 +702,21 @@ INSTANTIATE_TEST_SUITE_P(
                        MapLine(982, "Camera capability capIdx=0, width=640 height=480, type=9, fps=30") +
                        MapLine(1000, "end. map_size=1, uuid=\\\\?\\usb#vid_1&pid_2&3 "),
                    kOneModeDiagnostics},
+        FailureRow{"LargestCapabilitiesBlock",
+                   [](DeviceDescription* d) { d->caps_block_size = 64 * 1024; },
+                   {},
+                   1,
+                   kProductIdLines + MapLine(799, "GetNumberOfCapabilities count=1 size=65536.") +
+                       MapLine(982, "Camera capability capIdx=0, width=640 height=480, type=9, fps=30") +
+                       MapLine(1000, "end. map_size=1, uuid=\\\\?\\usb#vid_1&pid_2&3 "),
+                   kOneModeDiagnostics},
+        // The device did answer: the refusal says what it answered, not a failed call.
         FailureRow{"CapabilitiesBlockBeyondAnyRecord",
-                   [](DeviceDescription* d) { d->caps_block_size = 1 << 20; },
+                   [](DeviceDescription* d) { d->caps_block_size = 64 * 1024 + 1; },
                    {},
                    -1,
-                   kProductIdLines + MapLine(789, "Failed to GetNumberOfCapabilities error, hr=8000FFFF."),
-                   {"(device_info_ds:789): Failed to GetNumberOfCapabilities"}},
+                   kProductIdLines + MapLine(793, "GetNumberOfCapabilities size=65537 refused as too large, count=1."),
+                   {"(device_info_ds:793): Capabilities block of 65537 bytes refused as too large, count 1"}},
         FailureRow{"SecondPassRead",
                    nullptr,
                    {"device:cam", "GetStreamCaps", E_FAIL, 0, 2},

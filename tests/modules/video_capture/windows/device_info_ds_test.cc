@@ -6,10 +6,12 @@
 #include <thread>
 
 #include "device_info_ds_fixture.h"
+#include "modules/video_capture/windows/com_ptr.h"
 
 namespace q17_test {
 namespace {
 
+using q17::ComPtr;
 using q17::DeviceInfoDS;
 using q17_testing::DeviceDescription;
 using ::testing::ElementsAre;
@@ -231,6 +233,34 @@ INSTANTIATE_TEST_SUITE_P(
         SkipCase{"Empty", {}, {}}),
     [](const ::testing::TestParamInfo<SkipCase>& info) { return std::string(info.param.name); });
 
+DeviceDescription WithNumber(DeviceDescription device, const std::string& property, int32_t value) {
+  device.number_properties[property] = value;
+  return device;
+}
+
+// A property the bag holds as a number is passed over for the string after it, and the next read
+// does not ask for a number: the device is listed, and found again by the id it is listed under.
+TEST_F(DeviceInfoDSTest, APropertyHeldAsANumberIsPassedOverForTheNextOne) {
+  DeviceDescription noPath = WithNumber(Named("p", "Path Is A Number"), "DevicePath", 42);
+  q17_testing::InstallDevices({WithNumber(Named("d", "Description Is A Number"), "Description", 3), noPath,
+                               WithNumber(WithNumber(Named("n", "Only Numbers"), "Description", 1), "FriendlyName", 2)});
+  DeviceInfoDS& info = Make();
+  EXPECT_EQ(info.DeviceCount(), 2) << "a device with no name as a string is not listed";
+  const Entry first = ReadEntry(info, 0);
+  EXPECT_EQ(first.result, 0);
+  EXPECT_EQ(first.name, "Description Is A Number");
+  EXPECT_EQ(first.id, "\\\\?\\usb#d&x&y");
+  const Entry second = ReadEntry(info, 1);
+  EXPECT_EQ(second.result, 0);
+  EXPECT_EQ(second.name, "Path Is A Number");
+  EXPECT_EQ(second.id, "Path Is A Number") << "no path as a string: the name stands in";
+  for (const Entry& entry : {first, second}) {
+    ComPtr<IBaseFilter> filter = ComPtr<IBaseFilter>::Adopt(info.GetDeviceFilter(entry.id.c_str()));
+    EXPECT_TRUE(filter) << entry.id;
+  }
+  EXPECT_EQ(q17_testing::CallCount("moniker:p", "BindToObject"), 1);
+}
+
 TEST_F(DeviceInfoDSTest, ADeviceWhosePropertyBagCannotBeBoundIsPassedOver) {
   q17_testing::InstallDevices({Named("a", "A"), Named("b", "B"), Named("c", "C")});
   q17_testing::InjectFault({"moniker:b", "BindToStorage", E_FAIL});
@@ -347,6 +377,62 @@ INSTANTIATE_TEST_SUITE_P(
         BufferCase{"FallbackShort", false, 4, 3, 64, -1, "Cam", nullptr, "kept", 300},
         BufferCase{"FallbackWithoutName", false, 0, 8, 64, 0, nullptr, "", "kept", 287}),
     [](const ::testing::TestParamInfo<BufferCase>& info) { return std::string(info.param.name); });
+
+struct RefusedEntryCase {
+  const char* name;
+  bool hasPath;
+  uint32_t nameLength;
+  bool nullName;  // a null name buffer behind the length
+  uint32_t idLength;
+  bool nullId;
+  const char* expectedName;  // what the name buffer holds afterwards
+  int logLine;
+};
+
+class RefusedEntryTest : public DeviceInfoDSTest, public ::testing::WithParamInterface<RefusedEntryCase> {};
+
+// A buffer that cannot take its text (none behind a length, or too short) is refused with -1, and
+// nothing is written through a null buffer or past a given length; afterwards every buffer given
+// with a length holds a terminated text within it.
+TEST_P(RefusedEntryTest, TheEntryIsRefusedAndEveryBufferHoldsATerminatedText) {
+  const RefusedEntryCase& c = GetParam();
+  q17_testing::InstallDevices({Device("cam", "Cam", c.hasPath ? "\\\\?\\usb#vid_1&pid_2&x" : "")});
+  DeviceInfoDS& info = Make();
+  GuardedBuffer name(c.nameLength), id(c.idLength), productId(8);
+  memcpy(productId.data(), "kept", 5);
+  MarkLog();
+  EXPECT_EQ(info.GetDeviceEntry(0, c.nullName ? nullptr : name.data(), c.nameLength, c.nullId ? nullptr : id.data(),
+                                c.idLength, productId.data(), productId.length),
+            -1);
+  for (GuardedBuffer* buffer : {&name, &id, &productId}) {
+    EXPECT_TRUE(buffer->GuardsIntact());
+    const bool untouched = buffer->bytes == std::string(buffer->bytes.size(), '#');
+    if (buffer->length != 0 && !((buffer == &name && c.nullName) || (buffer == &id && c.nullId))) {
+      EXPECT_LT(strnlen(&buffer->bytes[8], buffer->length), buffer->length) << "terminated within its length";
+    } else {
+      EXPECT_TRUE(untouched) << "nothing written through a null buffer";
+    }
+  }
+  if (!c.nullName && c.nameLength != 0) EXPECT_EQ(name.Text(), c.expectedName);
+  EXPECT_EQ(productId.Text(), "kept");
+  EXPECT_NE(LogSinceMark().find("GetDeviceInfo line " + std::to_string(c.logLine) + ": "), std::string::npos)
+      << LogSinceMark();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buffers, RefusedEntryTest,
+    ::testing::Values(RefusedEntryCase{"NullIdWithoutPath", false, 64, false, 64, true, "Cam", 300},
+                      RefusedEntryCase{"NullIdWithoutPathOrName", false, 0, false, 64, true, "", 300},
+                      RefusedEntryCase{"NullIdWithPath", true, 64, false, 64, true, "Cam", 300},
+                      RefusedEntryCase{"NullNameWithoutPath", false, 64, true, 64, false, "", 272},
+                      RefusedEntryCase{"NullNameWithPath", true, 64, true, 64, false, "", 272},
+                      RefusedEntryCase{"OneByteName", true, 1, false, 64, false, "", 272},
+                      RefusedEntryCase{"OneByteNameWithoutPath", false, 1, false, 64, false, "", 272},
+                      RefusedEntryCase{"ShortName", true, 3, false, 64, false, "", 272},
+                      RefusedEntryCase{"ShortPath", true, 64, false, 21, false, "Cam", 300},
+                      RefusedEntryCase{"OneBytePath", true, 64, false, 1, false, "Cam", 300},
+                      RefusedEntryCase{"ShortFallback", false, 64, false, 3, false, "Cam", 300}),
+    [](const ::testing::TestParamInfo<RefusedEntryCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceInfoDSTest, BufferFailuresNameTheLastError) {
   q17_testing::InstallDevices({Device("cam", "Cam", ""), Device("pathed", "Pathed", "\\\\?\\usb#1&2&3")});

@@ -16,6 +16,7 @@ void CaptureStatistics::RecordFrame(size_t length, const VideoCaptureCapability&
     if (bytes > max_length_.load(std::memory_order_relaxed)) max_length_.store(bytes, std::memory_order_relaxed);
   }
   last_capture_time_.store(capture_time, std::memory_order_relaxed);
+  if (capture_time != 0) any_capture_time_.store(true, std::memory_order_relaxed);
   last_arrival_us_.store(arrival_us, std::memory_order_relaxed);
   width_.store(capability.width, std::memory_order_relaxed);
   height_.store(capability.height, std::memory_order_relaxed);
@@ -34,6 +35,7 @@ StatisticsSnapshot CaptureStatistics::Snapshot() const {
   s.max_length = max_length_.load(std::memory_order_relaxed);
   s.first_capture_time = first_capture_time_.load(std::memory_order_relaxed);
   s.last_capture_time = last_capture_time_.load(std::memory_order_relaxed);
+  s.any_capture_time = any_capture_time_.load(std::memory_order_relaxed);
   s.first_arrival_us = first_arrival_us_.load(std::memory_order_relaxed);
   s.last_arrival_us = last_arrival_us_.load(std::memory_order_relaxed);
   s.width = width_.load(std::memory_order_relaxed);
@@ -42,9 +44,13 @@ StatisticsSnapshot CaptureStatistics::Snapshot() const {
   return s;
 }
 
+bool HasFrameRate(const StatisticsSnapshot& snapshot) {
+  return snapshot.frames >= kFramesForARate && snapshot.last_arrival_us > snapshot.first_arrival_us;
+}
+
 double FramesPerSecond(const StatisticsSnapshot& snapshot) {
+  if (!HasFrameRate(snapshot)) return 0;
   const int64_t span_us = snapshot.last_arrival_us - snapshot.first_arrival_us;
-  if (snapshot.frames < 2 || span_us <= 0) return 0;
   return static_cast<double>(snapshot.frames - 1) * 1e6 / static_cast<double>(span_us);
 }
 

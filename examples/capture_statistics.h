@@ -18,6 +18,7 @@ struct StatisticsSnapshot {
   uint64_t max_length = 0;
   int64_t first_capture_time = 0;   // the capture times the library handed over
   int64_t last_capture_time = 0;
+  bool any_capture_time = false;    // some frame came with a capture time other than 0
   int64_t first_arrival_us = 0;     // when the host received them, from the start of the capture
   int64_t last_arrival_us = 0;
   int32_t width = 0;                // the last frame's description
@@ -48,6 +49,7 @@ class CaptureStatistics {
   std::atomic<uint64_t> max_length_{0};
   std::atomic<int64_t> first_capture_time_{0};
   std::atomic<int64_t> last_capture_time_{0};
+  std::atomic<bool> any_capture_time_{false};
   std::atomic<int64_t> first_arrival_us_{0};
   std::atomic<int64_t> last_arrival_us_{0};
   std::atomic<int32_t> width_{0};
@@ -55,8 +57,14 @@ class CaptureStatistics {
   std::atomic<int32_t> type_{0};
 };
 
-// Frames per second between the first and the last frame taken; 0 with fewer than two frames
-// or no time between them.
+// A rate needs at least two intervals between frames: one interval is a single arrival jitter.
+constexpr int64_t kFramesForARate = 3;
+
+// Whether the snapshot gives a frame rate: kFramesForARate frames or more, with time between
+// the first and the last.
+bool HasFrameRate(const StatisticsSnapshot& snapshot);
+
+// Frames per second between the first and the last frame taken; 0 when !HasFrameRate.
 double FramesPerSecond(const StatisticsSnapshot& snapshot);
 
 // Mean length of the frames taken, rounded to the nearest byte; 0 without frames.

@@ -1,6 +1,8 @@
 #include "commands.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,21 +10,76 @@
 #include "device_catalog.h"
 #include "exit_codes.h"
 #include "frame_recorder.h"
+#include "library_output.h"
 #include "q17_video_capture.h"
 #include "raw_frame_file.h"
 #include "report.h"
+#include "stop_signals.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace q17_example {
 
 namespace {
 
-// StartCapture's answer for a device that another program holds.
-constexpr int32_t kCameraOccupied = -666;
 // How often the capture loop looks at the counts, and how often it redraws the progress line.
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 constexpr int64_t kProgressIntervalUs = 250000;
 // A capture that receives nothing for this long has stalled.
 constexpr int64_t kStallLimitUs = 5000000;
+// Without a terminal the progress comes as plain lines, this far apart.
+constexpr int64_t kPlainProgressIntervalUs = 1000000;
+
+bool IsTerminal(std::FILE* stream) {
+#if defined(_WIN32)
+  return _isatty(_fileno(stream)) != 0;
+#else
+  return isatty(fileno(stream)) != 0;
+#endif
+}
+
+// The progress line on standard error. On a terminal one line, redrawn in place; otherwise a
+// plain line now and then, so that a log gets lines rather than one long run of redraws.
+class ProgressLine {
+ public:
+  ProgressLine(std::FILE* err, bool enabled)
+      : err_(err), enabled_(enabled), terminal_(enabled && IsTerminal(err)),
+        next_us_(terminal_ ? 0 : kPlainProgressIntervalUs) {}
+
+  void Update(const StatisticsSnapshot& snapshot, int64_t now_us) {
+    if (!enabled_ || now_us < next_us_) return;
+    Show(FormatProgress(snapshot, now_us), false);
+    next_us_ = now_us + (terminal_ ? kProgressIntervalUs : kPlainProgressIntervalUs);
+  }
+
+  // The last state, ending the line.
+  void Finish(const StatisticsSnapshot& snapshot, int64_t now_us) {
+    if (enabled_) Show(FormatProgress(snapshot, now_us), true);
+  }
+
+ private:
+  void Show(const std::string& text, bool last) {
+    if (terminal_) {
+      // Blanks over what a longer previous line left.
+      const size_t blanks = shown_ > text.size() ? shown_ - text.size() : 0;
+      std::fprintf(err_, "\r%s%s%s", text.c_str(), std::string(blanks, ' ').c_str(), last ? "\n" : "");
+      shown_ = text.size();
+    } else {
+      std::fprintf(err_, "%s\n", text.c_str());
+    }
+    std::fflush(err_);
+  }
+
+  std::FILE* const err_;
+  const bool enabled_;
+  const bool terminal_;
+  int64_t next_us_;
+  size_t shown_ = 0;
+};
 
 // One device-information object for the program's life. The library keeps what stands behind
 // it until the process ends in any case (DestroyDeviceInfoOBJ destroys nothing, and deleting the
@@ -83,52 +140,68 @@ int RunCapture(const Options& options, std::FILE* out, std::FILE* err) {
       return kExitFailure;
     }
   }
+  // Frames on standard output: nothing else goes there.
+  std::FILE* const report = file.is_standard_output() ? err : out;
 
-  std::fprintf(out, "capturing from [%zu] %s (%s)\n", device_choice.index, device.name.c_str(),
+  std::fprintf(report, "capturing from [%zu] %s (%s)\n", device_choice.index, device.name.c_str(),
                device.unique_id.c_str());
-  std::fprintf(out, "  requested      %s\n", DescribeRequest(options.mode).c_str());
-  std::fprintf(out, "  mode #%-8d %s\n", mode.index, DescribeMode(mode.capability).c_str());
-  std::fflush(out);
+  std::fputs(FormatAskedModes(DescribeRequest(options.mode), mode.index, mode.capability).c_str(), report);
+  std::fflush(report);
 
   VideoCapture* capture = CreateVideoCaptureOBJ(device.unique_id.c_str());
   if (capture == nullptr) {
     PrintError(err, "the device cannot be opened");
     return kExitFailure;
   }
+  // From here until the capture is destroyed the library's per-frame lines go aside; the
+  // example prints nothing on standard output meanwhile.
+  StandardOutputDiversion diversion;
+  {
+    std::string error;
+    if (!diversion.Begin(&error)) {
+      DestroyVideoCaptureOBJ(&capture);
+      PrintError(err, "cannot move standard output aside: " + error);
+      return kExitFailure;
+    }
+  }
+  CatchStopSignals();
   FrameRecorder recorder(options.frames, file.is_open() ? &file : nullptr);
   capture->RegisterCaptureCallback(&recorder);
   const int32_t started = capture->StartCapture(mode.capability);
   if (started != 0) {
     capture->RegisterCaptureCallback(nullptr);
     DestroyVideoCaptureOBJ(&capture);
-    PrintError(err, started == kCameraOccupied ? std::string("the device is in use by another application")
+    std::fputs(diversion.End().other.c_str(), report);
+    PrintError(err, started == Q17_CAPTURE_DEVICE_IN_USE ? std::string("the device is in use by another application")
                                                : "StartCapture answered " + std::to_string(started));
     return kExitFailure;
   }
+  // The mode the device was started in, after the library's rules for devices.
+  VideoCaptureCapability started_mode = {};
+  const bool started_mode_known = capture->GetRequestedCapability(started_mode) == 0;
 
   // The duration counts from the moment the device runs; arrival times count from before the
-  // start, so that they show how long the device took to deliver its first frame.
+  // start, so that they show how long the device took to deliver its first frame. Any positive
+  // duration lasts at least a microsecond.
   const int64_t started_us = recorder.ElapsedMicros();
-  const int64_t time_limit_us = static_cast<int64_t>(options.seconds * 1e6);
-  int64_t next_progress_us = 0;
+  const int64_t time_limit_us =
+      options.seconds > 0 ? std::max<int64_t>(1, static_cast<int64_t>(std::ceil(options.seconds * 1e6))) : 0;
+  ProgressLine progress(err, options.progress);
   int64_t last_count = 0;
   int64_t last_change_us = started_us;
   bool stalled = false;
-  bool progress_shown = false;
+  int stop_signal = 0;
   for (;;) {
     std::this_thread::sleep_for(kPollInterval);
+    stop_signal = StopSignalReceived();
+    if (stop_signal != 0) break;
     const int64_t now_us = recorder.ElapsedMicros();
     const StatisticsSnapshot snapshot = recorder.statistics().Snapshot();
     if (snapshot.frames + snapshot.rejected != last_count) {
       last_count = snapshot.frames + snapshot.rejected;
       last_change_us = now_us;
     }
-    if (options.progress && now_us >= next_progress_us) {
-      std::fprintf(err, "\r%s ", FormatProgress(snapshot, now_us).c_str());
-      std::fflush(err);
-      progress_shown = true;
-      next_progress_us = now_us + kProgressIntervalUs;
-    }
+    progress.Update(snapshot, now_us);
     if (recorder.limit_reached() || (time_limit_us > 0 && now_us - started_us >= time_limit_us)) break;
     if (now_us - last_change_us >= kStallLimitUs) {
       stalled = true;
@@ -140,23 +213,29 @@ int RunCapture(const Options& options, std::FILE* out, std::FILE* err) {
   capture->RegisterCaptureCallback(nullptr);
   DestroyVideoCaptureOBJ(&capture);
   const bool file_ok = file.Close();
+  const LibraryOutput library = diversion.End();
 
   const StatisticsSnapshot snapshot = recorder.statistics().Snapshot();
-  if (progress_shown) {
-    std::fprintf(err, "\r%s \n", FormatProgress(snapshot, recorder.ElapsedMicros()).c_str());
-    std::fflush(err);
-  }
+  progress.Finish(snapshot, recorder.ElapsedMicros());
+  std::fputs(library.other.c_str(), report);
+  if (started_mode_known) std::fputs(FormatStartedMode(mode.capability, started_mode).c_str(), report);
+  if (stop_signal != 0) std::fputs(FormatStopSignal(stop_signal).c_str(), report);
   OutputSummary summary;
-  summary.path = options.output;
+  summary.path = file.is_standard_output() && options.output == "-" ? "standard output" : options.output;
   summary.frames_written = file.frames_written();
   summary.bytes_written = file.bytes_written();
   summary.frames_skipped = file.frames_skipped();
   summary.failed = !file_ok;
-  std::fputs(FormatStatistics(snapshot, options.output.empty() ? nullptr : &summary).c_str(), out);
-  std::fflush(out);
+  summary.error = file.error();
+  std::fputs(FormatStatistics(snapshot, options.output.empty() ? nullptr : &summary).c_str(), report);
+  std::fputs(FormatLibraryLines(library.frame_lines).c_str(), report);
+  std::fflush(report);
 
   int status = kExitOk;
-  if (stalled) {
+  if (stop_signal != 0) {
+    // Stopped on purpose: not having reached the limit, or any frame, is no fault.
+    status = kExitInterrupted;
+  } else if (stalled) {
     PrintError(err, "no frame for " + std::to_string(kStallLimitUs / 1000000) + " s");
     status = kExitFailure;
   } else if (snapshot.frames == 0) {
@@ -168,7 +247,7 @@ int RunCapture(const Options& options, std::FILE* out, std::FILE* err) {
     status = kExitFailure;
   }
   if (!file_ok) {
-    PrintError(err, "writing " + options.output + " failed");
+    PrintError(err, "writing " + options.output + " failed: " + file.error());
     status = kExitFailure;
   }
   return status;

@@ -74,16 +74,18 @@ DeviceChoice SelectDevice(const std::vector<DeviceEntry>& devices, const std::st
     return choice;
   }
   size_t matches = 0;
+  std::string listed;  // the devices it begins, one line each
   for (size_t i = 0; i < devices.size(); ++i) {
     if (devices[i].readable && devices[i].unique_id.compare(0, selector.size(), selector) == 0) {
       if (matches == 0) choice.index = i;
       ++matches;
+      listed += "\n  [" + std::to_string(i) + "] " + devices[i].name + " (" + devices[i].unique_id + ")";
     }
   }
   if (matches == 0) {
     choice.error = "no device whose unique id begins with '" + selector + "'";
   } else if (matches > 1) {
-    choice.error = "'" + selector + "' begins the unique ids of " + std::to_string(matches) + " devices";
+    choice.error = "'" + selector + "' begins the unique ids of " + std::to_string(matches) + " devices:" + listed;
   } else {
     choice.ok = true;
   }

@@ -41,6 +41,7 @@ struct DeviceChoice {
 
 // A selector of decimal digits is an index; anything else must begin the unique id of exactly
 // one readable device (letter case counts). An empty selector picks device 0.
+// When it begins several, the error lists them, one line each.
 DeviceChoice SelectDevice(const std::vector<DeviceEntry>& devices, const std::string& selector);
 
 // The record the request is put to GetBestMatchedCapability as.

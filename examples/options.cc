@@ -16,9 +16,20 @@ constexpr int32_t kMaxFps = 1000;
 constexpr int64_t kMaxFrames = 1000000000;
 constexpr double kMaxSeconds = 86400.0;
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits only: no sign, no blank, no base prefix, nothing after them.
+bool AllDigits(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
 // A whole decimal number in [min, max], nothing else in the text.
 bool ParseInteger(const std::string& text, int64_t min, int64_t max, int64_t* value) {
-  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
+  if (!AllDigits(text)) return false;
   char* end = nullptr;
   errno = 0;
   const long long parsed = std::strtoll(text.c_str(), &end, 10);
@@ -27,8 +38,14 @@ bool ParseInteger(const std::string& text, int64_t min, int64_t max, int64_t* va
   return true;
 }
 
+// Plain decimal seconds: digits with at most one decimal point among or after them ("2", "0.5",
+// ".5", "3."), in (0, kMaxSeconds]. strtod alone would also take blanks, signs, exponents,
+// hexadecimal and "inf".
 bool ParseSeconds(const std::string& text, double* value) {
-  if (text.empty() || !(text[0] == '.' || (text[0] >= '0' && text[0] <= '9'))) return false;
+  const size_t point = text.find('.');
+  std::string digits = text;
+  if (point != std::string::npos) digits.erase(point, 1);
+  if (!AllDigits(digits)) return false;
   char* end = nullptr;
   errno = 0;
   const double parsed = std::strtod(text.c_str(), &end);
@@ -174,14 +191,24 @@ std::string UsageText(const std::string& program) {
          "  --seconds S       stop after S seconds (default " + std::to_string(static_cast<int>(kDefaultSeconds)) +
          " when no --frames is given)\n"
          "  --output FILE     write the raw bytes of every frame received to FILE, one after the\n"
-         "                    other, up to 256 MiB\n"
+         "                    other, up to 256 MiB; - (or /dev/stdout) is standard output, which\n"
+         "                    then holds nothing but the frames (the report goes to standard error)\n"
          "  --no-progress     no progress line\n"
          "  -h, --help        this text\n"
+         "\n"
+         "Numbers are plain decimal: digits only, and for --seconds at most one decimal point.\n"
+         "The library writes a line of its own to standard output for every frame it is handed;\n"
+         "during a capture that stream is moved aside and its lines are counted in the statistics.\n"
+         "Ctrl-C (SIGINT) or SIGTERM stops a capture early: the capture is stopped through the\n"
+         "library, the file keeps the whole frames received and the statistics are printed; a\n"
+         "second signal ends the program at once.\n"
          "\n"
          "Exit status: " + std::to_string(kExitOk) + " done, " + std::to_string(kExitFailure) +
          " the capture or the output file failed, " + std::to_string(kExitUsage) + " bad arguments,\n"
          "  " + std::to_string(kExitUnknownDevice) + " unknown device, " + std::to_string(kExitBadMode) +
-         " no mode matches the request.\n";
+         " no mode matches the request,\n"
+         "  " + std::to_string(kExitInterrupted) + " the capture was stopped early by SIGINT or SIGTERM (" +
+         std::to_string(kExitFailure) + " when something failed as well).\n";
 }
 
 }  // namespace q17_example

@@ -20,9 +20,13 @@ class RawFrameFile {
   RawFrameFile(const RawFrameFile&) = delete;
   RawFrameFile& operator=(const RawFrameFile&) = delete;
 
-  // Creates or empties the file; false (with errno's text in *error) when it cannot.
+  // Creates or empties the file; false (with errno's text in *error) when it cannot. "-" is the
+  // process's standard output (a copy of its descriptor, in binary mode, so that moving the
+  // descriptor aside later leaves the frames where they go).
   bool Open(const std::string& path, std::string* error);
   bool is_open() const { return file_ != nullptr; }
+  // The frames go to standard output: "-", or a path naming the file standard output is.
+  bool is_standard_output() const { return standard_output_; }
 
   // Appends the whole frame, or nothing: a frame that would pass the limit is skipped, and
   // after a failed write nothing more is written.
@@ -34,15 +38,21 @@ class RawFrameFile {
   int64_t frames_written() const { return frames_written_.load(std::memory_order_relaxed); }
   uint64_t bytes_written() const { return bytes_written_.load(std::memory_order_relaxed); }
   int64_t frames_skipped() const { return frames_skipped_.load(std::memory_order_relaxed); }
-  bool failed() const { return failed_.load(std::memory_order_relaxed); }
+  bool failed() const { return failed_.load(std::memory_order_acquire); }
+  // The system's reason for the failed write or close; empty while nothing failed.
+  std::string error() const;
 
  private:
   const uint64_t limit_;
   std::FILE* file_ = nullptr;
+  bool standard_output_ = false;
+  int error_number_ = 0;  // written before failed_ is set, read after it is seen
   std::atomic<int64_t> frames_written_{0};
   std::atomic<uint64_t> bytes_written_{0};
   std::atomic<int64_t> frames_skipped_{0};
   std::atomic<bool> failed_{false};
+
+  void Fail(int error_number);
 };
 
 }  // namespace q17_example

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "video_type_names.h"
@@ -42,9 +43,33 @@ std::string FormatDevice(size_t index, const DeviceEntry& device, bool modes_rea
 }
 
 std::string FormatProgress(const StatisticsSnapshot& snapshot, int64_t elapsed_us) {
-  return "  frames " + std::to_string(snapshot.frames) + "  " + Fixed(FramesPerSecond(snapshot), 2) + " fps  " +
+  const std::string rate = HasFrameRate(snapshot) ? Fixed(FramesPerSecond(snapshot), 2) : "--";
+  return "  frames " + std::to_string(snapshot.frames) + "  " + rate + " fps  " +
          std::to_string(BytesPerFrame(snapshot)) + " bytes/frame  rejected " + std::to_string(snapshot.rejected) +
          "  " + Fixed(static_cast<double>(elapsed_us) / 1e6, 1) + " s";
+}
+
+std::string FormatAskedModes(const std::string& requested, int32_t best_index,
+                             const VideoCaptureCapability& best) {
+  return Row("requested", requested) + Row("best match", "#" + std::to_string(best_index) + " " + DescribeMode(best));
+}
+
+std::string FormatStartedMode(const VideoCaptureCapability& best, const VideoCaptureCapability& started) {
+  const bool same = best.width == started.width && best.height == started.height && best.fps == started.fps &&
+                    best.type == started.type && best.isInterlaced == started.isInterlaced;
+  return Row("started as", DescribeMode(started) + (same ? "" : " (the library's rules for the device changed it)"));
+}
+
+std::string FormatStopSignal(int signal_number) {
+  const std::string name = signal_number == SIGINT    ? "SIGINT"
+                           : signal_number == SIGTERM ? "SIGTERM"
+                                                      : "signal " + std::to_string(signal_number);
+  return Row("stopped", "early, by " + name);
+}
+
+std::string FormatLibraryLines(int64_t lines) {
+  return Row("library lines", std::to_string(lines) + " x \"capture_checker_:1\" (printed by the library for every "
+                              "frame, moved off standard output)");
 }
 
 std::string FormatStatistics(const StatisticsSnapshot& snapshot, const OutputSummary* output) {
@@ -57,7 +82,15 @@ std::string FormatStatistics(const StatisticsSnapshot& snapshot, const OutputSum
               VideoTypeName(snapshot.type) + (snapshot.height < 0 ? ", rows bottom-up)" : ")");
   }
   text += Row("frames", frames);
-  text += Row("frames/second", Fixed(FramesPerSecond(snapshot), 2));
+  std::string rate;
+  if (HasFrameRate(snapshot)) {
+    rate = Fixed(FramesPerSecond(snapshot), 2);
+  } else if (snapshot.frames < kFramesForARate) {
+    rate = "unknown (fewer than " + std::to_string(kFramesForARate) + " frames)";
+  } else {
+    rate = "unknown (no time between the frames)";
+  }
+  text += Row("frames/second", rate);
   std::string bytes = std::to_string(BytesPerFrame(snapshot));
   if (snapshot.min_length != snapshot.max_length) {
     bytes += " (from " + std::to_string(snapshot.min_length) + " to " + std::to_string(snapshot.max_length) + ")";
@@ -65,8 +98,10 @@ std::string FormatStatistics(const StatisticsSnapshot& snapshot, const OutputSum
   text += Row("bytes/frame", bytes);
   text += Row("rejected", std::to_string(snapshot.rejected));
   if (snapshot.frames > 0) {
-    text += Row("capture times", "first " + std::to_string(snapshot.first_capture_time) + ", last " +
-                                     std::to_string(snapshot.last_capture_time));
+    text += Row("capture times", snapshot.any_capture_time
+                                     ? "first " + std::to_string(snapshot.first_capture_time) + ", last " +
+                                           std::to_string(snapshot.last_capture_time)
+                                     : "0 for every frame (the library hands over no capture time)");
     text += Row("received", "first at " + Seconds(snapshot.first_arrival_us) + ", last at " +
                                 Seconds(snapshot.last_arrival_us));
   }
@@ -76,7 +111,7 @@ std::string FormatStatistics(const StatisticsSnapshot& snapshot, const OutputSum
     if (output->frames_skipped > 0) {
       written += " (" + std::to_string(output->frames_skipped) + " frames past the size limit not written)";
     }
-    if (output->failed) written += " (writing failed)";
+    if (output->failed) written += " (writing failed: " + output->error + ")";
     text += Row("output", written);
   }
   return text;

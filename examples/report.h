@@ -15,8 +15,23 @@ namespace q17_example {
 std::string FormatDevice(size_t index, const DeviceEntry& device, bool modes_readable,
                          const std::vector<VideoCaptureCapability>& modes);
 
-// "  frames 42  29.97 fps  614400 bytes/frame  rejected 0  1.4 s", without a line end.
+// "  frames 42  29.97 fps  614400 bytes/frame  rejected 0  1.4 s", without a line end; "-- fps"
+// while there is no rate yet.
 std::string FormatProgress(const StatisticsSnapshot& snapshot, int64_t elapsed_us);
+
+// The modes of one capture: what the command line asked for, the device's mode that
+// GetBestMatchedCapability gave (and that was handed to StartCapture) and, when known, the mode
+// the library started the device in (GetRequestedCapability after the start), which its device
+// rules may have changed.
+std::string FormatAskedModes(const std::string& requested, int32_t best_index,
+                             const VideoCaptureCapability& best);
+std::string FormatStartedMode(const VideoCaptureCapability& best, const VideoCaptureCapability& started);
+
+// That the capture was stopped early by the signal.
+std::string FormatStopSignal(int signal_number);
+
+// The count of the library's own per-frame lines, moved aside from standard output.
+std::string FormatLibraryLines(int64_t lines);
 
 // What is known of the output file when there is one.
 struct OutputSummary {
@@ -25,6 +40,7 @@ struct OutputSummary {
   uint64_t bytes_written = 0;
   int64_t frames_skipped = 0;  // past the size limit
   bool failed = false;
+  std::string error;           // the system's reason when failed
 };
 
 // The block printed at the end of a capture. output may be null (no file).

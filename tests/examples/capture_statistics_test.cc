@@ -11,6 +11,16 @@ namespace {
 const VideoCaptureCapability kYuy2 = {1280, 720, 0, VideoType::YUY2, false};
 const VideoCaptureCapability kMjpeg = {640, 480, 0, VideoType::MJPEG, false};
 
+TEST(ExampleCaptureStatistics, CaptureTimesOfZeroOnlyAreNoCaptureTimes) {
+  CaptureStatistics statistics;
+  statistics.RecordFrame(4, kYuy2, 0, 1);
+  statistics.RecordFrame(4, kYuy2, 0, 2);
+  EXPECT_FALSE(statistics.Snapshot().any_capture_time);
+  statistics.RecordFrame(4, kYuy2, 5, 3);
+  statistics.RecordFrame(4, kYuy2, 0, 4);
+  EXPECT_TRUE(statistics.Snapshot().any_capture_time);
+}
+
 TEST(ExampleCaptureStatistics, NothingRecorded) {
   CaptureStatistics statistics;
   const StatisticsSnapshot s = statistics.Snapshot();
@@ -33,6 +43,7 @@ TEST(ExampleCaptureStatistics, CountsLengthsTimesAndTheLastDescription) {
   EXPECT_EQ(s.max_length, 301u);
   EXPECT_EQ(s.first_capture_time, 7);
   EXPECT_EQ(s.last_capture_time, 9);
+  EXPECT_TRUE(s.any_capture_time);
   EXPECT_EQ(s.first_arrival_us, 1000);
   EXPECT_EQ(s.last_arrival_us, 201000);
   EXPECT_EQ(s.width, 640);
@@ -73,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ExampleArithmetic,
                                          RateCase{2, 5, 5, 10, 0, 5},             // no time between them
                                          RateCase{31, 0, 1000000, 31, 30, 1},     // 30 intervals in 1 s
                                          RateCase{3, 0, 3000000, 5, 2.0 / 3, 2},  // 5/3 rounds to 2
-                                         RateCase{2, 0, 1, 3, 1e6, 2},            // 1.5 rounds up
+                                         RateCase{2, 0, 1, 3, 0, 2},              // two frames: no rate; 1.5 rounds up
+                                         RateCase{2, 0, 100000, 2, 0, 1},         // nor with time between them
+                                         RateCase{3, 0, 1, 3, 2e6, 1},            // three: two intervals
                                          RateCase{4, 0, 1000, 3686400000ull, 3000, 921600000ull}));
 
 // The streaming thread records while the host's thread reads: every snapshot is a count that the

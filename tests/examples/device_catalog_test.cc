@@ -144,7 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SelectCase{"99999999999", false, 0, "no device 99999999999 (4 found)"},
                     SelectCase{"\\\\?\\usb#vid_0c45", true, 1, ""},
                     SelectCase{"\\\\?\\usb#vid_1d6b&pid_0102&mi_00#1", true, 0, ""},
-                    SelectCase{"\\\\?\\usb", false, 0, "'\\\\?\\usb' begins the unique ids of 2 devices"},
+                    SelectCase{"\\\\?\\usb", false, 0,
+                               "'\\\\?\\usb' begins the unique ids of 2 devices:\n"
+                               "  [0] Q17 HD USB Camera (\\\\?\\usb#vid_1d6b&pid_0102&mi_00#1)\n"
+                               "  [1] Other USB Camera (\\\\?\\usb#vid_0c45&pid_6340&mi_00#2)"},
                     SelectCase{"Q17 V", true, 2, ""},
                     // Letter case counts, and the name of a device with a path is not its id.
                     SelectCase{"q17 v", false, 0, "no device whose unique id begins with 'q17 v'"},

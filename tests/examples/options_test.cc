@@ -67,7 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{{"capture", "--type", "any", "--frames", "3", "--seconds", "1", "--type", "MJPEG"},
                  Command::kCapture, "", 640, 480, 30, VideoType::MJPEG, 3, 1, "", true},
         GoodCase{{"capture", "--device", "Q17 Virtual Camera", "--type", "Any"}, Command::kCapture,
-                 "Q17 Virtual Camera", 640, 480, 30, VideoType::Unknown, 0, kDefaultSeconds, "", true}));
+                 "Q17 Virtual Camera", 640, 480, 30, VideoType::Unknown, 0, kDefaultSeconds, "", true},
+        // Plain decimals in every spelling; leading zeros are still decimal.
+        GoodCase{{"capture", "--seconds", ".5", "--fps", "007", "--size", "0640x0480", "--output", "-"},
+                 Command::kCapture, "", 640, 480, 7, VideoType::Unknown, 0, 0.5, "-", true},
+        GoodCase{{"capture", "--seconds", "3."}, Command::kCapture, "", 640, 480, 30, VideoType::Unknown, 0, 3, "", true},
+        GoodCase{{"capture", "--seconds", "0.0000005"}, Command::kCapture, "", 640, 480, 30, VideoType::Unknown, 0,
+                 0.0000005, "", true}));
 
 struct BadCase {
   std::vector<std::string> args;
@@ -122,6 +128,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{{"capture", "--seconds", "nan"}, std::string("bad duration 'nan'") + kBadSeconds},
         BadCase{{"capture", "--seconds", "1x"}, std::string("bad duration '1x'") + kBadSeconds},
         BadCase{{"capture", "--seconds", "86401"}, std::string("bad duration '86401'") + kBadSeconds},
+        // Only plain decimal numbers: nothing of what strtol and strtod would also take.
+        BadCase{{"capture", "--fps", "\t30"}, std::string("bad frame rate '\t30'") + kBadFps},
+        BadCase{{"capture", "--fps", "30 "}, std::string("bad frame rate '30 '") + kBadFps},
+        BadCase{{"capture", "--fps", "+30"}, std::string("bad frame rate '+30'") + kBadFps},
+        BadCase{{"capture", "--fps", "0x1e"}, std::string("bad frame rate '0x1e'") + kBadFps},
+        BadCase{{"capture", "--frames", "\n3"}, std::string("bad frame count '\n3'") + kBadFrames},
+        BadCase{{"capture", "--frames", "\t+3"}, std::string("bad frame count '\t+3'") + kBadFrames},
+        BadCase{{"capture", "--frames", "\t-3"}, std::string("bad frame count '\t-3'") + kBadFrames},
+        BadCase{{"capture", "--size", "\t640x480"}, std::string("bad size '\t640x480'") + kBadSize},
+        BadCase{{"capture", "--size", "640x 480"}, std::string("bad size '640x 480'") + kBadSize},
+        BadCase{{"capture", "--size", "640x+480"}, std::string("bad size '640x+480'") + kBadSize},
+        BadCase{{"capture", "--seconds", "0x1p-3"}, std::string("bad duration '0x1p-3'") + kBadSeconds},
+        BadCase{{"capture", "--seconds", "0x10"}, std::string("bad duration '0x10'") + kBadSeconds},
+        BadCase{{"capture", "--seconds", "1e-9"}, std::string("bad duration '1e-9'") + kBadSeconds},
+        BadCase{{"capture", "--seconds", "2E1"}, std::string("bad duration '2E1'") + kBadSeconds},
+        BadCase{{"capture", "--seconds", "+1"}, std::string("bad duration '+1'") + kBadSeconds},
+        BadCase{{"capture", "--seconds", ".\t5"}, std::string("bad duration '.\t5'") + kBadSeconds},
+        BadCase{{"capture", "--seconds", "1..5"}, std::string("bad duration '1..5'") + kBadSeconds},
+        BadCase{{"capture", "--seconds", "."}, std::string("bad duration '.'") + kBadSeconds},
+        BadCase{{"capture", "--seconds", "inf"}, std::string("bad duration 'inf'") + kBadSeconds},
+        BadCase{{"capture", "--seconds", "0.000"}, std::string("bad duration '0.000'") + kBadSeconds},
         BadCase{{"capture", "--output="}, "--output needs a file name"},
         BadCase{{"list", "--frames", "3"}, "capture options given without the capture command"},
         BadCase{{"--no-progress"}, "capture options given without the capture command"},
@@ -134,7 +161,8 @@ TEST(ExampleUsage, NamesEveryOptionAndTheExitStatuses) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   EXPECT_NE(usage.find("Exit status: 0 done, 1 the capture or the output file failed, 2 bad arguments,\n"
-                       "  3 unknown device, 4 no mode matches the request."),
+                       "  3 unknown device, 4 no mode matches the request,\n"
+                       "  5 the capture was stopped early by SIGINT or SIGTERM (1 when something failed as well).\n"),
             std::string::npos)
       << usage;
 }

@@ -2,12 +2,16 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "tests/support/child_process.h"
 
 namespace q17_example {
 namespace {
@@ -77,6 +81,38 @@ TEST(ExampleRawFrameFile, AFailedWriteIsReportedByClose) {
   for (int i = 0; i < 4 && !file.failed(); ++i) file.Write(big, sizeof big);
   EXPECT_FALSE(file.Close());
   EXPECT_TRUE(file.failed());
+  EXPECT_EQ(file.error(), "No space left on device");
+}
+
+TEST_F(ExampleRawFrameFileTest, NoErrorWhileNothingFailed) {
+  RawFrameFile file;
+  std::string error;
+  ASSERT_TRUE(file.Open(path_.string(), &error)) << error;
+  file.Write(kFrame, 4);
+  EXPECT_TRUE(file.Close());
+  EXPECT_EQ(file.error(), "");
+  EXPECT_FALSE(file.is_standard_output());
+}
+
+// "-" and /dev/stdout are standard output, which then gets the frames and nothing else.
+TEST(ExampleRawFrameFile, StandardOutputByItsNames) {
+  for (const char* name : {"-", "/dev/stdout"}) {
+    const q17_test::ChildResult r = q17_test::RunInChild([name] {
+      RawFrameFile file;
+      std::string error;
+      if (!file.Open(name, &error)) {
+        std::fprintf(stderr, "Open: %s", error.c_str());
+        return;
+      }
+      std::fputs(file.is_standard_output() ? "standard output" : "another file", stderr);
+      file.Write(kFrame, 4);
+      file.Write(kFrame, 2);
+      file.Close();
+    });
+    ASSERT_TRUE(r.exited) << name;
+    EXPECT_EQ(r.err, "standard output") << name;
+    EXPECT_EQ(r.out, "abcdab") << name;
+  }
 }
 
 }  // namespace

@@ -28,10 +28,7 @@ int TempFile() {
 
 }  // namespace
 
-ChildResult RunInChild(const std::function<void()>& body) {
-  ChildResult result;
-  const int out_fd = TempFile();
-  const int err_fd = TempFile();
+int StartInChild(const std::function<void()>& body, int out_fd, int err_fd) {
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t pid = fork();
@@ -43,6 +40,14 @@ ChildResult RunInChild(const std::function<void()>& body) {
     std::fflush(stderr);
     _exit(0);
   }
+  return pid;
+}
+
+ChildResult RunInChild(const std::function<void()>& body) {
+  ChildResult result;
+  const int out_fd = TempFile();
+  const int err_fd = TempFile();
+  const pid_t pid = StartInChild(body, out_fd, err_fd);
   int status = 0;
   waitpid(pid, &status, 0);
   result.exited = WIFEXITED(status);

@@ -18,4 +18,9 @@ struct ChildResult {
 
 ChildResult RunInChild(const std::function<void()>& body);
 
+// Starts the body in a forked child whose standard output and error are the given descriptors,
+// and answers its process id at once (the caller waits for it); the child ends when the body
+// returns.
+int StartInChild(const std::function<void()>& body, int out_fd, int err_fd);
+
 }  // namespace q17_test

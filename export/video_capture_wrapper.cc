@@ -32,11 +32,13 @@ void VideoCaptureWrapper::RegisterCaptureCallback(RawFrameCallback* callback) { 
 void VideoCaptureWrapper::DeregisterFrameSink() { _captureModule->DeregisterFrameSink(); }
 
 int32_t VideoCaptureWrapper::StartCapture(const ::VideoCaptureCapability& capability) {
+  ScopedCriticalSection startStop(&_startStopLock);
   _captureStopped.store(false);
   return _captureModule->StartCapture(ToModuleCapability(capability));
 }
 
 int32_t VideoCaptureWrapper::StopCapture() {
+  ScopedCriticalSection startStop(&_startStopLock);
   _captureStopped.store(true);
   return _captureModule->StopCapture();
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "api/video/frame_sink.h"
+#include "base/critical_section_lock.h"
 #include "base/reference_counted.h"
 #include "export/q17_video_capture.h"
 #include "modules/video_capture/capture_module.h"
@@ -48,7 +49,11 @@ class VideoCaptureWrapper : public FrameSink, public ::VideoCapture {
   RefPtr<CaptureModule> _captureModule;
   // Written by host threads, read by the streaming thread without a lock.
   std::atomic<RawFrameCallback*> _rawFrameCallback;
-  std::atomic<bool> _captureStopped;
+  std::atomic<bool> _captureStopped;  // written only under _startStopLock
+  // Makes the stopped flag and the module's StartCapture or StopCapture one step, so that when
+  // two host threads start and stop at once the flag always agrees with the graph left by the
+  // call that finished last. The streaming thread never takes it.
+  CriticalSectionLock _startStopLock;
 };
 
 }  // namespace q17

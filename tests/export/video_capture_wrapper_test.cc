@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -293,6 +296,104 @@ TEST_F(VideoCaptureWrapperTest, HostCallsRaceFramesOnTheStreamingThreadSafely) {
   done.store(true);
   streaming.join();
   EXPECT_EQ(callback.frames.load(), forwarded.load());
+}
+
+// A module that behaves as a graph does for Start and Stop (running or not; a running one
+// delivers frames through the data callback) and can hold one of the two calls inside the module
+// for a while, so that the other host call arrives while it is under way.
+class RacedModule : public ScriptedModule {
+ public:
+  explicit RacedModule(bool* destroyed) : ScriptedModule(destroyed) {}
+
+  int32_t StartCapture(const VideoCaptureCapability&) override { return Enter(true); }
+  int32_t StopCapture() override { return Enter(false); }
+
+  // The next call of this kind, once inside the module, waits (up to `hold`) for the other call
+  // to reach the module too, and changes the graph's state only after that.
+  void HoldNext(bool start, std::chrono::milliseconds hold) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holdStart_ = start;
+    hold_ = hold;
+    holding_ = true;
+  }
+  void WaitUntilHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return held_; });
+  }
+  // What a graph in this state hands the data callback for one frame: -1 when it is stopped.
+  int32_t DeliverIfRunning(uint8_t* data, size_t length, const VideoCaptureCapability& capability) {
+    if (!running_.load()) return -1;
+    return Deliver(data, length, capability, 0);
+  }
+  bool Running() const { return running_.load(); }
+
+ private:
+  int32_t Enter(bool start) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++entered_;
+    changed_.notify_all();
+    if (holding_ && holdStart_ == start) {
+      holding_ = false;
+      held_ = true;
+      changed_.notify_all();
+      const int enteredBefore = entered_;
+      changed_.wait_for(lock, hold_, [&] { return entered_ > enteredBefore; });
+    }
+    running_.store(start);
+    return 0;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool holding_ = false;
+  bool holdStart_ = false;
+  bool held_ = false;
+  int entered_ = 0;
+  std::chrono::milliseconds hold_{0};
+  std::atomic<bool> running_{false};
+};
+
+// Two host threads start and stop at the same moment; whichever of the two calls is under way
+// in the module when the other one comes, the end state is the one of the call that finished
+// last: stopped and silent, or running and delivering every frame to the host.
+TEST(VideoCaptureWrapperRaceTest, StartAndStopFromTwoThreadsEndRunningAndDeliveringOrStoppedAndSilent) {
+  const ::VideoCaptureCapability mode{640, 480, 30, ::VideoType::RGB24, false};
+  const VideoCaptureCapability frameCapability{640, 480, 30, VideoType::RGB24, false};
+  struct Case {
+    const char* what;
+    bool holdStart;  // the call under way in the module when the other arrives
+  };
+  const Case cases[] = {{"Stop arrives while Start is under way", true},
+                        {"Start arrives while Stop is under way", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool destroyed = false;
+    auto* module = new ReferenceCounted<RacedModule>(&destroyed);
+    VideoCapture* capture = new VideoCaptureWrapper(RefPtr<CaptureModule>(module));
+    CountingCallback callback;
+    capture->RegisterCaptureCallback(&callback);
+    if (!c.holdStart) ASSERT_EQ(0, capture->StartCapture(mode));  // a stop needs something to stop
+
+    module->HoldNext(c.holdStart, std::chrono::milliseconds(200));
+    std::thread first([&] { c.holdStart ? capture->StartCapture(mode) : capture->StopCapture(); });
+    module->WaitUntilHeld();
+    std::thread second([&] { c.holdStart ? capture->StopCapture() : capture->StartCapture(mode); });
+    first.join();
+    second.join();
+
+    uint8_t bytes[16] = {};
+    const int before = callback.frames.load();
+    const int32_t answer = module->DeliverIfRunning(bytes, sizeof bytes, frameCapability);
+    if (module->Running()) {
+      EXPECT_EQ(7, answer) << "running, but the frame was dropped";
+      EXPECT_EQ(before + 1, callback.frames.load());
+    } else {
+      EXPECT_EQ(-1, answer);
+      EXPECT_EQ(before, callback.frames.load());
+    }
+    VideoCapture::Destroy(capture);
+    EXPECT_TRUE(destroyed);
+  }
 }
 
 }  // namespace

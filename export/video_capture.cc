@@ -18,9 +18,14 @@ void VideoCapture::Destroy(VideoCapture*& capture) {
 
 extern "C" {
 
-void DestroyVideoCaptureOBJ(VideoCapture** capture) { VideoCapture::Destroy(*capture); }
+// A null address holds no pointer: there is nothing to destroy or clear.
+void DestroyVideoCaptureOBJ(VideoCapture** capture) {
+  if (capture != nullptr) VideoCapture::Destroy(*capture);
+}
 
 // Hosts may hold other copies of the pointer, so the object stays alive.
-void DestroyDeviceInfoOBJ(VideoCapture::DeviceInfo** deviceInfo) { *deviceInfo = nullptr; }
+void DestroyDeviceInfoOBJ(VideoCapture::DeviceInfo** deviceInfo) {
+  if (deviceInfo != nullptr) *deviceInfo = nullptr;
+}
 
 }  // extern "C"

@@ -185,6 +185,17 @@ TEST_F(CaptureScenario, NoDeviceNoCapture) {
   EXPECT_EQ(nullptr, CreateVideoCaptureOBJ("no such device"));
 }
 
+// A null address, not a pointer to null: the entry points have nothing to destroy.
+TEST_F(CaptureScenario, TheDestroyEntryPointsAnswerANullAddressWithoutDoingAnything) {
+  const DeviceDescription camera = q17sim::DefaultDevices()[1];
+  FrameReceiver receiver(1);
+  ASSERT_NO_FATAL_FAILURE(Open(camera, &receiver));
+  DestroyVideoCaptureOBJ(nullptr);
+  DestroyDeviceInfoOBJ(nullptr);
+  EXPECT_EQ(UniqueIdOf(camera), capture_->CurrentDeviceId());
+  EXPECT_EQ(4, Info()->DeviceCount());
+}
+
 TEST_F(CaptureScenario, TheOpenedCaptureCardFindsItsCrossbar) {
   const DeviceDescription card = q17sim::DefaultDevices()[3];
   FrameReceiver receiver(1);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -119,6 +120,36 @@ TEST_F(DiagnosticLogTest, ValuesAreAppendedByTheirCodes) {
                 reinterpret_cast<void*>(0xAB0Cu));
   ASSERT_EQ(1u, stream_.texts.size());
   EXPECT_EQ("(v.cc:5): -1-2-3456" "0.52.5c(null)refspanab0c\n", stream_.texts[0]);
+}
+
+// A span that holds no readable characters is a bad value: it shows as "(null)", like a null
+// string, and the rest of the message follows.
+TEST_F(DiagnosticLogTest, ASpanWithoutReadableCharactersShowsAsNull) {
+  Listen();
+  struct Case {
+    const char* what;
+    const StringSpan* span;
+    const char* shown;
+  };
+  const StringSpan negative{"abc", -1};
+  const StringSpan lowest{"abc", INT32_MIN};
+  const StringSpan noCharacters{nullptr, 3};
+  const StringSpan empty{nullptr, 0};
+  const StringSpan part{"abc", 2};
+  const Case cases[] = {{"negative length", &negative, "(null)"},
+                        {"lowest length", &lowest, "(null)"},
+                        {"no characters behind a length", &noCharacters, "(null)"},
+                        {"no record", nullptr, "(null)"},
+                        {"empty", &empty, ""},
+                        {"two of three", &part, "ab"}};
+  static const A kCodes[] = {A::SourceLocation, A::CString, A::StringSpan, A::CString, A::End};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stream_.texts.clear();
+    DiagnosticLog(kCodes, "s.cc", DiagnosticLocation(8, Error), "[", c.span, "]");
+    ASSERT_EQ(1u, stream_.texts.size());
+    EXPECT_EQ(std::string("(s.cc:8): [") + c.shown + "]\n", stream_.texts[0]);
+  }
 }
 
 TEST_F(DiagnosticLogTest, CodeThirteenOrMoreEndsTheListButTheMessageGoesOut) {

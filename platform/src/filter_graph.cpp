@@ -2,6 +2,9 @@
 // pin's Connect, and the state changes of IMediaControl, which reach every filter downstream
 // first. A Stop from running pauses every filter before it stops them, and returns only when
 // each source has stopped its streaming thread (a filter's Stop waits for it, however long).
+// As Wine's graph does, a change to the state the graph is in reaches no filter, and a pause or
+// stop that a filter refuses leaves the graph in the state it had, with the filters that changed
+// before the refusal left where they are (a refused run leaves it paused).
 // The graph is also the filters' IMediaEventSink and records every Notify for tests.
 #include <dshow.h>
 
@@ -202,11 +205,13 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
     FaultPoint fault(kGraph, "Run");
     if (fault.Fails()) return fault.Result();
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (state_ == State_Running) return fault.Answer(S_OK);
     HRESULT result = S_OK;
     if (state_ == State_Stopped) {
       result = ChangeAll(State_Paused);
       if (FAILED(result)) return result;
     }
+    // A refused run leaves the graph paused, where every filter got to.
     const HRESULT ran = ChangeAll(State_Running);
     return fault.Answer(FAILED(ran) ? ran : (ran != S_OK ? ran : result));
   }
@@ -214,15 +219,19 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
     FaultPoint fault(kGraph, "Pause");
     if (fault.Fails()) return fault.Result();
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (state_ == State_Paused) return fault.Answer(S_OK);
     return fault.Answer(ChangeAll(State_Paused));
   }
   HRESULT STDMETHODCALLTYPE Stop() override {
     FaultPoint fault(kGraph, "Stop");
     if (fault.Fails()) return fault.Result();
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (state_ == State_Stopped) return fault.Answer(S_OK);
+    const FILTER_STATE before = state_;
     HRESULT result = S_OK;
     if (state_ == State_Running) result = ChangeAll(State_Paused);
     const HRESULT stopped = ChangeAll(State_Stopped);
+    if (FAILED(stopped)) state_ = before;
     return fault.Answer(FAILED(stopped) ? stopped : (FAILED(result) ? result : S_OK));
   }
   // Answers VFW_S_CANT_CUE while a live source is paused.
@@ -301,7 +310,9 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
   }
 
   // Moves every filter to `target`, downstream first. When a filter refuses to pause or run,
-  // every filter is stopped again and the refusal is the answer.
+  // the filters after it are not asked, those before it stay changed, the graph keeps its state
+  // and the refusal is the answer; a refused stop reaches every filter all the same and keeps
+  // the graph's state.
   HRESULT ChangeAll(FILTER_STATE target) {
     HRESULT result = S_OK;
     for (IBaseFilter* filter : DownstreamFirst()) {
@@ -310,17 +321,13 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
       if (target == State_Paused) hr = filter->Pause();
       if (target == State_Running) hr = filter->Run(0);
       if (FAILED(hr)) {
-        if (target != State_Stopped) {
-          for (IBaseFilter* other : DownstreamFirst()) other->Stop();
-          state_ = State_Stopped;
-          return hr;
-        }
+        if (target != State_Stopped) return hr;
         result = hr;
       } else if (hr != S_OK && result == S_OK) {
         result = hr;
       }
     }
-    state_ = target;
+    if (SUCCEEDED(result)) state_ = target;
     return result;
   }
 

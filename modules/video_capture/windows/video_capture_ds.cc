@@ -86,7 +86,7 @@ REFERENCE_TIME* FrameIntervalOf(AM_MEDIA_TYPE* mediaType) {
 
 }  // namespace
 
-VideoCaptureDS::VideoCaptureDS() : _supportHD(true), _dsLogFile(nullptr) {
+VideoCaptureDS::VideoCaptureDS() : _supportHD(true), _dsLogFile(nullptr), _outputConnected(false), _graphSettled(true) {
   _dsLogFile = OpenDailyLogFile(DailyLogKind::kCapture);
 }
 
@@ -95,7 +95,7 @@ VideoCaptureDS::~VideoCaptureDS() {
   CloseFrameDelivery();
   if (_mediaControl) {
     _mediaControl->Pause();
-    _mediaControl->Stop();
+    StopGraph();
   }
   if (_graphBuilder) {
     if (sink_filter_) _graphBuilder->RemoveFilter(sink_filter_.Get());
@@ -217,6 +217,7 @@ int32_t VideoCaptureDS::Init(const char* deviceUniqueIdUTF8) {
                       "[Q17Capture]::StartCapture: Failed to start the Capture .Camera occupied . hr=%p\n",
                       DailyLogCode(hr));
     _supportHD = false;
+    _graphSettled = false;
     return CameraOccupied;
   }
   if (FAILED(hr)) {
@@ -238,7 +239,19 @@ int32_t VideoCaptureDS::StartCapture(const VideoCaptureCapability& capability) {
   // without the capture lock, which a running capture's streaming thread retakes frame after frame.
   WriteDailyLogLine(_dsLogFile, "StartCapture", 280, "[Q17Capture]::StartCapture: begin. uuid = %s\n",
                     _deviceId);
-  const bool reconfigure = CapabilitiesDiffer(capability, _requestedCapability);
+  if (!_graphSettled) {
+    // A refused state change may have left the filters apart (see StopGraph). Nothing streams
+    // into the host meanwhile: delivery closes before the graph is stopped again.
+    CloseFrameDelivery();
+    const HRESULT stopped = StopGraph();
+    if (FAILED(stopped)) {
+      // The graph still refuses to stop: running it now would report a start without frames.
+      ReportRunFailure(stopped);
+      return -7;
+    }
+  }
+  // A failed configuration is no configuration: the same request builds the output again.
+  const bool reconfigure = !_outputConnected || CapabilitiesDiffer(capability, _requestedCapability);
   if (reconfigure) {
     // From here until the graph runs again no frame is converted: a frame in progress is
     // finished before delivery closes, and the graph is stopped and rebuilt without the lock.
@@ -259,12 +272,12 @@ int32_t VideoCaptureDS::StartCapture(const VideoCaptureCapability& capability) {
     WriteDailyLogLine(_dsLogFile, "StartCapture", 302,
                       "[Q17Capture]::StartCapture: Failed to start the Capture .Camera occupied . hr=%p\n",
                       DailyLogCode(hr));
+    _graphSettled = false;
     return CameraOccupied;
   }
   if (FAILED(hr)) {
-    DiagnosticAt(Info, kSourceFile, 316, "Failed to run the Capture device.");
-    WriteDailyLogLine(_dsLogFile, "StartCapture", 316,
-                      "[Q17Capture]::StartCapture: Failed to run the Capture device. hr=%p\n", DailyLogCode(hr));
+    ReportRunFailure(hr);
+    _graphSettled = false;
     _supportHD = false;
     return -7;
   }
@@ -278,7 +291,7 @@ int32_t VideoCaptureDS::StopCapture() {
   // Closed before the graph is asked to stop, so that nothing is delivered after this returns
   // whatever the graph answers, and the streaming thread never waits for a lock held here.
   CloseFrameDelivery();
-  const HRESULT hr = _mediaControl->Stop();
+  const HRESULT hr = StopGraph();
   if (FAILED(hr)) {
     DiagnosticAt(Info, kSourceFile, 337, "Failed to stop the capture graph. ", hr);
     WriteDailyLogLine(_dsLogFile, "StopCapture", 337,
@@ -287,6 +300,24 @@ int32_t VideoCaptureDS::StopCapture() {
   }
   WriteDailyLogLine(_dsLogFile, "StopCapture", 341, "[Q17Capture]::StopCapture: end. uuid = %s\n", _deviceId);
   return 0;
+}
+
+void VideoCaptureDS::ReportRunFailure(HRESULT hr) {
+  DiagnosticAt(Info, kSourceFile, 316, "Failed to run the Capture device.");
+  WriteDailyLogLine(_dsLogFile, "StartCapture", 316, "[Q17Capture]::StartCapture: Failed to run the Capture device. hr=%p\n",
+                    DailyLogCode(hr));
+}
+
+HRESULT VideoCaptureDS::StopGraph() {
+  const HRESULT hr = _mediaControl->Stop();
+  // A graph that refused a pause or a run may count itself stopped while the sink, which it
+  // paused first, is not, and then passes no stop on; and a stop that a device refused may leave
+  // the graph counting itself running, so that its next run reaches no filter. The sink is
+  // stopped here whatever the graph did, so that its pin can be disconnected, and a failed stop
+  // leaves the graph unsettled: the next start stops it again before it runs it.
+  if (sink_filter_) sink_filter_->Stop();
+  _graphSettled = SUCCEEDED(hr);
+  return hr;
 }
 
 bool VideoCaptureDS::CaptureStarted() {
@@ -350,6 +381,8 @@ int32_t VideoCaptureDS::SetCameraOutput(const VideoCaptureCapability& requestedC
     VideoCaptureDS* _module;
     const VideoCaptureCapability* _value;
   } storeOnReturn(this, &requested);
+  // Whatever happens below, the pins stay unconnected unless this call connects them.
+  _outputConnected = false;
   auto setRequestedSize = [&](int32_t width, int32_t height) {
     requested.width = width;
     requested.height = height;
@@ -540,6 +573,7 @@ int32_t VideoCaptureDS::SetCameraOutput(const VideoCaptureCapability& requestedC
                       DailyLogCode(connected));
     return -18;
   }
+  _outputConnected = true;
   WriteDailyLogLine(_dsLogFile, "SetCameraOutput", 655, "[Q17Capture]::SetCameraOutput: end. uuid = %s\n",
                     _deviceId);
   return 0;
@@ -548,7 +582,7 @@ int32_t VideoCaptureDS::SetCameraOutput(const VideoCaptureCapability& requestedC
 int32_t VideoCaptureDS::DisconnectGraph() {
   WriteDailyLogLine(_dsLogFile, "DisconnectGraph", 661, "[Q17Capture]::DisconnectGraph: begin. uuid = %s\n",
                     _deviceId);
-  const HRESULT stopped = _mediaControl->Stop();
+  const HRESULT stopped = StopGraph();
   WriteDailyLogLine(_dsLogFile, "DisconnectGraph", 664, "[Q17Capture]::DisconnectGraph: _mediaControl->Stop() success.\n");
   const HRESULT captureUnlinked = _graphBuilder->Disconnect(_outputCapturePin.Get());
   WriteDailyLogLine(_dsLogFile, "DisconnectGraph", 668,

@@ -72,6 +72,11 @@ class VideoCaptureDS : public VideoCaptureImpl {
   // Puts the DV decoder between the capture pin and the sink pin: 0, -9, -10, or the failing
   // HRESULT.
   int32_t ConnectDVCamera();
+  // Stops the graph and then the sink filter itself, which a graph does not always reach; a
+  // failure leaves the graph unsettled. Answers the graph's Stop.
+  HRESULT StopGraph();
+  // The diagnostic and line 316 of a start whose graph would not run.
+  void ReportRunFailure(HRESULT hr);
 
   // Replaces _requestedCapability under the capture lock, so that a reader never sees half a
   // record. Only the thread that drives the graph writes it, so that thread reads it unlocked.
@@ -91,6 +96,12 @@ class VideoCaptureDS : public VideoCaptureImpl {
   FILE* _dsLogFile;
   // Serialises StartCapture and StopCapture; held while they wait for the graph.
   CriticalSectionLock _controlLock;
+  // Whether the last SetCameraOutput connected the pins; until one does, every StartCapture
+  // configures the output again, also for the capability stored by a failed one.
+  bool _outputConnected;
+  // False after a pause, run or stop that the graph refused: its filters may be in different
+  // states, and the next StartCapture stops the whole graph before it runs it.
+  bool _graphSettled;
 };
 
 }  // namespace q17

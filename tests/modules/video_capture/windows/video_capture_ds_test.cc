@@ -590,6 +590,116 @@ TEST_F(CaptureModuleTest, RunFailuresAndTheHighDefinitionFlag) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Recovery on the same module after a start or stop that failed. The stand-in's graph answers as
+// Wine's does: a refused pause leaves it stopped with the sink paused, a refused stop leaves it
+// running with the sink stopped, and a change to the state it is in reaches no filter.
+
+// The two-size device, opened with a data callback; mode_ is one of its modes.
+class RecoveryTest : public CaptureModuleTest {
+ protected:
+  void SetUp() override {
+    CaptureModuleTest::SetUp();
+    InstallDevices({device_});
+  }
+  void TearDown() override {
+    module_.reset();
+    CaptureModuleTest::TearDown();
+  }
+  void OpenModule() {
+    module_ = Open(device_);
+    ASSERT_TRUE(module_) << "a device in use is still handed out";
+    module_->RegisterCaptureDataCallbackFun(collector_.Callback());
+  }
+  // Whether frames that arrive from now on reach the data callback.
+  bool NewFramesArrive() { return collector_.WaitForFrames(collector_.DataCount() + 2, 20000); }
+  // Starts in the mode, sees frames arrive and stops.
+  void CaptureOnce(const VideoCaptureCapability& mode) {
+    ASSERT_EQ(0, module_->StartCapture(mode));
+    EXPECT_TRUE(module_->CaptureStarted());
+    EXPECT_TRUE(NewFramesArrive()) << "a start answered 0 without frames";
+    ASSERT_EQ(0, module_->StopCapture());
+  }
+
+  const DeviceDescription device_ = TwoSizeDevice();
+  const std::string object_ = "device:" + device_.key;
+  const VideoCaptureCapability mode_ = Cap(160, 120, 30, VideoType::YUY2);
+  const VideoCaptureCapability other_mode_ = Cap(320, 240, 30, VideoType::YUY2);
+  FrameCollector collector_;
+  RefPtr<CaptureModule> module_;
+};
+
+// A device held by another application answers 0x800705AA to Pause and Run: the module opens,
+// every start answers -666 whatever mode it asks for, and once the device is released the next
+// start on the same module captures, in the mode that failed and in another (high definition
+// stays off, so both are asked as 640x360: the device's nearest mode).
+TEST_F(RecoveryTest, AnOccupiedDeviceCapturesOnTheSameModuleOnceReleased) {
+  InjectFault({object_, "Pause", kInUse});
+  InjectFault({object_, "Run", kInUse});
+  ASSERT_NO_FATAL_FAILURE(OpenModule());
+  for (const VideoCaptureCapability& mode : {mode_, mode_, other_mode_}) {
+    SCOPED_TRACE(Describe(mode));
+    EXPECT_EQ(-666, module_->StartCapture(mode));
+    EXPECT_FALSE(module_->CaptureStarted());
+  }
+  EXPECT_EQ(0, collector_.DataCount());
+
+  ClearFaults();  // the other application lets the device go
+  ASSERT_NO_FATAL_FAILURE(CaptureOnce(other_mode_));
+  ASSERT_NO_FATAL_FAILURE(CaptureOnce(mode_));
+}
+
+// A device that refuses to stop once: StopCapture answers -8; the next start in the same mode
+// captures again (before, the graph counted itself running and ran no filter: 0 and no frame).
+// While the device keeps refusing, a start answers -7 instead of a start without frames.
+TEST_F(RecoveryTest, AFailedStopIsRecoveredByTheNextStartInTheSameMode) {
+  ASSERT_NO_FATAL_FAILURE(OpenModule());
+  ASSERT_EQ(0, module_->StartCapture(mode_));
+  ASSERT_TRUE(NewFramesArrive());
+  InjectFault({object_, "Stop", E_FAIL, -1, 1});
+  EXPECT_EQ(-8, module_->StopCapture());
+  ASSERT_NO_FATAL_FAILURE(CaptureOnce(mode_));
+
+  ASSERT_EQ(0, module_->StartCapture(mode_));
+  ASSERT_TRUE(NewFramesArrive());
+  InjectFault({object_, "Stop", E_FAIL});
+  EXPECT_EQ(-8, module_->StopCapture());
+  EXPECT_EQ(-7, module_->StartCapture(mode_));
+  EXPECT_EQ(-7, module_->StartCapture(other_mode_));
+  ClearFaults();
+  ASSERT_NO_FATAL_FAILURE(CaptureOnce(mode_));
+}
+
+// A device that refuses to run once: -7, and the next start in the same mode captures.
+TEST_F(RecoveryTest, AFailedRunIsRecoveredByTheNextStartInTheSameMode) {
+  ASSERT_NO_FATAL_FAILURE(OpenModule());
+  InjectFault({object_, "Run", E_FAIL, -1, 1});
+  EXPECT_EQ(-7, module_->StartCapture(mode_));
+  ASSERT_NO_FATAL_FAILURE(CaptureOnce(mode_));
+}
+
+// A request that fails the output format (here the mode lookup, -12) is not the configured one:
+// the same request tries again and fails again with its code, instead of running a
+// disconnected graph. GetRequestedCapability answers the request as the rules left it.
+TEST_F(RecoveryTest, AFailedOutputFormatIsTriedAgainByTheSameRequest) {
+  ASSERT_NO_FATAL_FAILURE(OpenModule());
+  const VideoCaptureCapability requests[] = {
+      Cap(160, 0, 30, VideoType::YUY2), Cap(160, -120, 30, VideoType::YUY2),
+      Cap(INT32_MIN, INT32_MIN, INT32_MIN, static_cast<VideoType>(INT32_MIN)),
+      Cap(-1, -1, -1, static_cast<VideoType>(-1), true)};
+  for (const VideoCaptureCapability& request : requests) {
+    SCOPED_TRACE(Describe(request));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_EQ(-12, module_->StartCapture(request)) << "attempt " << attempt;
+      EXPECT_FALSE(module_->CaptureStarted());
+    }
+    EXPECT_TRUE(SameCapability(request, Requested(module_.get()))) << Describe(Requested(module_.get()));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(0, collector_.DataCount());
+  ASSERT_NO_FATAL_FAILURE(CaptureOnce(mode_));
+}
+
 TEST_F(CaptureModuleTest, RulesRewriteTheRequestSoTheSameRequestReconfiguresAgain) {
   RefPtr<CaptureModule> module = Open(InstalledDevice("usb_camera"));
   ASSERT_TRUE(module);

@@ -11,7 +11,9 @@
 // GetDeviceEntry writes it). Create and the DeviceInfo queries that take an id (the capability
 // queries and DisplayCaptureSettingsDialogBox) also accept the beginning of an id and take the
 // first device, in the system's order, whose id begins with it; the empty text names no device,
-// and neither does a text longer than 1024 bytes. The comparison is exact (case-sensitive).
+// and neither does a text longer than 1024 bytes. The comparison is case-sensitive, except that
+// GetCapability and GetBestMatchedCapability answer from the modes they last read when the text
+// equals the one those were read for, ignoring the case of ASCII letters.
 // CheckIfHasCrossbarBoxAndShow alone wants a whole device path. A capture object keeps the text
 // it was created with: CurrentDeviceId answers that text, not the whole id, and the library's
 // rules for individual devices (see StartCapture) search that text, so pass the whole id.
@@ -194,8 +196,8 @@ class Q17_VIDEO_CAPTURE_API VideoCapture {
   class DeviceInfo {
    public:
     // The number of video input devices the library lists (devices whose name holds "(VFW)" or
-    // begins with "Remote Camera Adapter" are left out). Each call asks the system afresh, so
-    // indexes may move when devices come or go.
+    // begins with "Remote Camera Adapter", in any letter case, are left out). Each call asks the
+    // system afresh, so indexes may move when devices come or go.
     virtual int32_t DeviceCount() = 0;
     // Name, unique id and product id of device deviceIndex (0 to DeviceCount() - 1), each written
     // NUL-terminated into the host's buffer of the given length in bytes; a length of 0 leaves

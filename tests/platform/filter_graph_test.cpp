@@ -176,6 +176,44 @@ TEST_F(FilterGraphTest, DeviceInUseRefusesPauseAndRun) {
   EXPECT_EQ(State_Stopped, state);
 }
 
+// As Wine's graph: a refused pause or stop leaves the graph in the state it had, the filters
+// that changed before the refusal where they got to, and a change to the state the graph is in
+// reaches no filter; a refused run leaves the graph paused.
+TEST_F(FilterGraphTest, RefusedStateChangesLeaveTheGraphWhereItWas) {
+  struct Case {
+    const char* name;
+    bool run_first;      // the graph runs before the change under test
+    const char* method;  // the device's method that refuses once
+    HRESULT (*change)(IMediaControl*);
+    OAFilterState after;
+    std::vector<std::string> calls;  // the filters' calls of the change, then of its repetition
+    HRESULT (*repeat)(IMediaControl*);
+  };
+  const Case cases[] = {
+      {"pause refused", false, "Pause", [](IMediaControl* c) { return c->Pause(); }, State_Stopped,
+       {"sink.Pause", "device:cam.Pause"}, [](IMediaControl* c) { return c->Stop(); }},
+      {"stop refused", true, "Stop", [](IMediaControl* c) { return c->Stop(); }, State_Running,
+       {"sink.Pause", "device:cam.Pause", "sink.Stop", "device:cam.Stop"}, [](IMediaControl* c) { return c->Run(); }},
+      {"run refused", false, "Run", [](IMediaControl* c) { return c->Run(); }, State_Paused,
+       {"sink.Pause", "device:cam.Pause", "sink.Run", "device:cam.Run"}, [](IMediaControl* c) { return c->Pause(); }},
+  };
+  Connect(OneModeDevice("cam", PixelFormat::YUY2, 320, 240));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(S_OK, control_->Stop());
+    if (c.run_first) ASSERT_EQ(S_OK, control_->Run());
+    ClearFaults();
+    InjectFault({"device:cam", c.method, E_FAIL, -1, 1});
+    EXPECT_EQ(E_FAIL, c.change(control_.get()));
+    OAFilterState state = -1;
+    control_->GetState(0, &state);
+    EXPECT_EQ(c.after, state);
+    EXPECT_EQ(S_OK, c.repeat(control_.get()));
+    EXPECT_EQ(c.calls, StateCalls()) << "the repetition reached a filter";
+    ClearFaults();
+  }
+}
+
 TEST_F(FilterGraphTest, StopReturnsOnlyAfterTheStreamingThreadHasFinished) {
   Connect(OneModeDevice("cam", PixelFormat::YUY2, 320, 240));
   std::promise<void> entered;

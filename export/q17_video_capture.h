@@ -122,9 +122,10 @@ enum Q17CaptureResult : int32_t {
   // StartCapture: another program holds the device. Nothing runs; once the device is free, the
   // next StartCapture on the same object captures.
   Q17_CAPTURE_DEVICE_IN_USE = -666,
-  // StartCapture: the device refused to run for another reason. From now on this object keeps to
-  // 640x360 (its high-definition modes are off until it is destroyed); call StartCapture again,
-  // or destroy it and create a new one to have the high-definition modes back.
+  // StartCapture: the device refused to run for another reason, or, after an earlier refusal,
+  // still refuses to stop before it can run again. Nothing runs; StartCapture may be called again
+  // once the cause has passed. After a refused run, every mode this object sets up is chosen for
+  // 640x360 (its high-definition modes stay off until it is destroyed; a new object has them).
   Q17_CAPTURE_RUN_FAILED = -7,
   // StopCapture: the device refused to stop. No frame reaches the callback after StopCapture
   // has returned, whatever its answer; StopCapture or StartCapture may be called again.

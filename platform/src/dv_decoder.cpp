@@ -242,9 +242,7 @@ class DvDecoder final : public IBaseFilter {
       const std::vector<uint8_t>& scene = q17sim::ScenePicture(PixelFormat::YUY2, width, height);
       BYTE* out = nullptr;
       picture->GetPointer(&out);
-      const size_t length = scene.size() < static_cast<size_t>(picture->GetSize()) ? scene.size()
-                                                                                   : static_cast<size_t>(picture->GetSize());
-      std::memcpy(out, scene.data(), length);
+      const size_t length = q17sim::CopyPicture(scene, out, picture->GetSize());
       q17sim::StampFrameIndex(out, length, index);
       picture->SetActualDataLength(static_cast<LONG>(length));
       REFERENCE_TIME start = 0, end = 0;

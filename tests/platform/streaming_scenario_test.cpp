@@ -86,7 +86,11 @@ INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat,
                                            FormatCase{PixelFormat::I420, 640, 360},
                                            FormatCase{PixelFormat::RGB24, 320, 240},
                                            FormatCase{PixelFormat::MJPEG, 1280, 720},
-                                           FormatCase{PixelFormat::NV12, 160, 120}));
+                                           FormatCase{PixelFormat::NV12, 160, 120},
+                                           // Odd widths: rows end in half a pixel pair.
+                                           FormatCase{PixelFormat::YUY2, 641, 4},
+                                           FormatCase{PixelFormat::UYVY, 3, 2},
+                                           FormatCase{PixelFormat::RGB24, 642, 4}));
 
 TEST_F(StreamingScenario, DvFramesArriveDecodedAsYuy2) {
   InstallDevices({OneModeDevice("dv", PixelFormat::DVSD, 720, 480)});
@@ -99,6 +103,18 @@ TEST_F(StreamingScenario, DvFramesArriveDecodedAsYuy2) {
   ASSERT_EQ(3u, frames.size());
   for (size_t i = 0; i < frames.size(); ++i) {
     EXPECT_EQ(ExpectedFrame(PixelFormat::YUY2, 720, 480, i), frames[i].bytes) << "frame " << i;
+  }
+}
+
+// The decoder draws the DV frame's own size, an odd width included.
+TEST_F(StreamingScenario, DvFramesOfAnOddWidthArriveDecoded) {
+  InstallDevices({OneModeDevice("dv", PixelFormat::DVSD, 721, 480)});
+  Build("dv", true);
+  std::vector<ReceivedFrame> frames;
+  ASSERT_NO_FATAL_FAILURE(RunForThreeFrames(&frames));
+  ASSERT_EQ(3u, frames.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(ExpectedFrame(PixelFormat::YUY2, 721, 480, i), frames[i].bytes) << "frame " << i;
   }
 }
 

@@ -893,9 +893,7 @@ class CaptureFilter final : public IBaseFilter,
         BYTE* buffer = nullptr;
         sample->GetPointer(&buffer);
         const std::vector<uint8_t>& picture = ScenePicture(mode.format, mode.width, mode.height);
-        const size_t capacity = static_cast<size_t>(sample->GetSize());
-        const size_t length = picture.size() < capacity ? picture.size() : capacity;
-        std::memcpy(buffer, picture.data(), length);
+        const size_t length = CopyPicture(picture, buffer, sample->GetSize());
         if (mode.format != PixelFormat::MJPEG) StampFrameIndex(buffer, length, index);
         sample->SetActualDataLength(static_cast<LONG>(length));
         REFERENCE_TIME start = static_cast<REFERENCE_TIME>(index) * interval;

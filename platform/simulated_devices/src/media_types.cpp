@@ -73,23 +73,33 @@ bool IsRgb(PixelFormat format) {
 }
 
 size_t FrameBytes(PixelFormat format, int width, int height) {
-  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
   const bool pal = height > 480;
+  switch (format) {
+    case PixelFormat::DVSD: return pal ? 144000 : 120000;
+    case PixelFormat::DVSL: return pal ? 72000 : 60000;
+    case PixelFormat::DVHD: return pal ? 288000 : 240000;
+    default: break;
+  }
+  // No picture has a size of zero or below; none is larger than a sample's LONG length can say.
+  // Sizes are worked out in 64 bits, which hold every product of two int values and a factor.
+  if (width <= 0 || height <= 0) return 0;
+  const uint64_t w = static_cast<uint64_t>(width), h = static_cast<uint64_t>(height);
+  uint64_t bytes;
   switch (format) {
     case PixelFormat::I420:
     case PixelFormat::IYUV:
     case PixelFormat::NV12:
-      return w * h + 2 * (((w + 1) / 2) * ((h + 1) / 2));
+      bytes = w * h + 2 * (((w + 1) / 2) * ((h + 1) / 2));
+      break;
     case PixelFormat::RGB24:
     case PixelFormat::RGB32:
     case PixelFormat::RGB565:
-      return ((w * BitCountOf(format) + 31) / 32) * 4 * h;
-    case PixelFormat::MJPEG: return w * h * 3;
-    case PixelFormat::DVSD: return pal ? 144000 : 120000;
-    case PixelFormat::DVSL: return pal ? 72000 : 60000;
-    case PixelFormat::DVHD: return pal ? 288000 : 240000;
-    default: return w * h * 2;
+      bytes = ((w * BitCountOf(format) + 31) / 32) * 4 * h;
+      break;
+    case PixelFormat::MJPEG: bytes = w * h * 3; break;
+    default: bytes = w * h * 2; break;
   }
+  return bytes <= kLargestFrameBytes ? static_cast<size_t>(bytes) : 0;
 }
 
 void PictureAspectRatio(int width, int height, DWORD* x, DWORD* y) {

@@ -34,22 +34,28 @@ constexpr Colour kColours[] = {
 // The colour of picture position (x, y), y counted from the top.
 const Colour& At(int x, int y, int width, int height) {
   if (y < height / 4) return kColours[0];
-  return kColours[1 + (x * 8) / width];
+  return kColours[1 + (static_cast<int64_t>(x) * 8) / width];
 }
 
 constexpr char kDvMagic[8] = {'Q', '1', '7', 'D', 'V', 'F', 'R', 'M'};
 
+// Rows of 2 bytes per pixel: an odd width ends the row in the first half of a pixel pair (its
+// luma and chroma sample, in the pair's order), so that the row stays 2 x width bytes.
 std::vector<uint8_t> RenderPacked422(int width, int height, bool yuyv) {
-  std::vector<uint8_t> out(static_cast<size_t>(width) * height * 2);
+  std::vector<uint8_t> out(FrameBytes(yuyv ? PixelFormat::YUY2 : PixelFormat::UYVY, width, height));
+  if (out.empty()) return out;
   uint8_t* p = out.data();
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; x += 2) {
       const Colour& a = At(x, y, width, height);
-      const Colour& b = At(x + 1 < width ? x + 1 : x, y, width, height);
+      const bool whole_pair = x + 1 < width;
+      const Colour& b = At(whole_pair ? x + 1 : x, y, width, height);
       if (yuyv) {
-        *p++ = a.y; *p++ = a.u; *p++ = b.y; *p++ = a.v;
+        *p++ = a.y; *p++ = a.u;
+        if (whole_pair) { *p++ = b.y; *p++ = a.v; }
       } else {
-        *p++ = a.u; *p++ = a.y; *p++ = a.v; *p++ = b.y;
+        *p++ = a.u; *p++ = a.y;
+        if (whole_pair) { *p++ = a.v; *p++ = b.y; }
       }
     }
   }
@@ -57,8 +63,9 @@ std::vector<uint8_t> RenderPacked422(int width, int height, bool yuyv) {
 }
 
 std::vector<uint8_t> RenderPlanar420(int width, int height, bool interleaved_chroma) {
+  std::vector<uint8_t> out(FrameBytes(PixelFormat::I420, width, height));
+  if (out.empty()) return out;
   const int cw = (width + 1) / 2, ch = (height + 1) / 2;
-  std::vector<uint8_t> out(static_cast<size_t>(width) * height + 2 * static_cast<size_t>(cw) * ch);
   uint8_t* luma = out.data();
   uint8_t* u = luma + static_cast<size_t>(width) * height;
   uint8_t* v = u + static_cast<size_t>(cw) * ch;
@@ -83,8 +90,9 @@ std::vector<uint8_t> RenderPlanar420(int width, int height, bool interleaved_chr
 
 // Bottom-up rows: memory row 0 is the picture's last row.
 std::vector<uint8_t> RenderRgb(PixelFormat format, int width, int height) {
+  std::vector<uint8_t> out(FrameBytes(format, width, height), 0);
+  if (out.empty()) return out;
   const size_t stride = FrameBytes(format, width, 1);
-  std::vector<uint8_t> out(stride * height, 0);
   for (int row = 0; row < height; ++row) {
     uint8_t* p = out.data() + stride * row;
     const int y = height - 1 - row;
@@ -104,7 +112,8 @@ std::vector<uint8_t> RenderRgb(PixelFormat format, int width, int height) {
 }
 
 std::vector<uint8_t> EncodeJpeg(int width, int height) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  std::vector<uint8_t> rgb(FrameBytes(PixelFormat::MJPEG, width, height));
+  if (rgb.empty()) return rgb;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const Colour& c = At(x, y, width, height);
@@ -160,6 +169,13 @@ const std::vector<uint8_t>& ScenePicture(PixelFormat format, int width, int heig
   auto& slot = (*cache)[std::make_tuple(format, width, height)];
   if (!slot) slot = std::make_unique<std::vector<uint8_t>>(Render(format, width, height));
   return *slot;
+}
+
+size_t CopyPicture(const std::vector<uint8_t>& picture, uint8_t* buffer, long capacity) {
+  if (buffer == nullptr || capacity <= 0) return 0;
+  const size_t length = picture.size() < static_cast<size_t>(capacity) ? picture.size() : static_cast<size_t>(capacity);
+  if (length != 0) std::memcpy(buffer, picture.data(), length);
+  return length;
 }
 
 void StampFrameIndex(uint8_t* frame, size_t length, uint64_t index) {

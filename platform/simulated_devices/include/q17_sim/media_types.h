@@ -6,6 +6,7 @@
 #include <dvdmedia.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "q17_sim/device_description.h"
 
@@ -18,7 +19,12 @@ DWORD CompressionOf(PixelFormat format);  // biCompression
 WORD BitCountOf(PixelFormat format);
 bool IsDv(PixelFormat format);
 bool IsRgb(PixelFormat format);
-// Bytes of one frame (RGB rows padded to 4 bytes; the largest allowed for MJPEG).
+// The largest frame a simulated device makes: what a sample's LONG length can hold.
+inline constexpr uint64_t kLargestFrameBytes = 0x7FFFFFFF;
+// Bytes of one frame (RGB rows padded to 4 bytes; the largest allowed for MJPEG; packed 4:2:2
+// rows of an odd width end in half a pixel pair). 0 for a size of zero or below, or one whose
+// frame would be larger than kLargestFrameBytes: such a mode has no picture. DV frames have the
+// fixed size of their system (625 lines above a height of 480).
 size_t FrameBytes(PixelFormat format, int width, int height);
 
 // The picture aspect ratio of a frame size (VIDEOINFOHEADER2::dwPictAspectRatioX / Y): 4:3 for

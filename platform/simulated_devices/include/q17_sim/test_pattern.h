@@ -17,6 +17,9 @@ namespace q17sim {
 
 // The scene in the format, without the index stamp; MJPEG: the cached encoding.
 const std::vector<uint8_t>& ScenePicture(PixelFormat format, int width, int height);
+// Copies as much of the picture as a sample buffer of that capacity holds, nothing when there is
+// no buffer or no capacity; answers the bytes copied.
+size_t CopyPicture(const std::vector<uint8_t>& picture, uint8_t* buffer, long capacity);
 // Writes the frame index into the first 8 bytes (when the frame is that long).
 void StampFrameIndex(uint8_t* frame, size_t length, uint64_t index);
 uint64_t ReadFrameIndex(const uint8_t* frame, size_t length);

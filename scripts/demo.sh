@@ -15,28 +15,11 @@ if [ $# -gt 0 ]; then
   exec "$example" "$@"
 fi
 
-# The library prints "capture_checker_:1" for every frame it is handed; each run of those lines is
-# shown as one line saying how many there were.
-# Read line by line, so that each line is shown as soon as the example prints it.
-fold_checker_lines() {
-  local line n=0
-  while IFS= read -r line; do
-    if [ "$line" = "capture_checker_:1" ]; then
-      n=$((n + 1))
-      continue
-    fi
-    if [ "$n" -gt 0 ]; then
-      printf '  (the library printed capture_checker_:1 %d times)\n' "$n"
-      n=0
-    fi
-    printf '%s\n' "$line"
-  done
-  if [ "$n" -gt 0 ]; then printf '  (the library printed capture_checker_:1 %d times)\n' "$n"; fi
-}
-
+# The library prints "capture_checker_:1" on standard output for every frame it is handed; the
+# example moves those lines aside during a capture and shows their count in its statistics.
 run() {
   echo "\$ q17_capture $*"
-  "$example" "$@" | fold_checker_lines
+  "$example" "$@"
   echo
 }
 

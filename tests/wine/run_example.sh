@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The example host under Wine, unchanged, as a user runs it: the simulated devices are installed
-# the way camera drivers are (regsvr32 of their in-process server), then the program lists them
-# and captures from one; after the devices are removed it lists none.
+# the way camera drivers are (regsvr32 of their in-process server), then the program lists them,
+# captures from one, and captures to standard output; after the devices are removed it lists
+# none.
 #   run_example.sh EXAMPLE_EXE DEVICES_SERVER_DLL LIBRARY_DIR   (inside a Wine prefix)
 set -euo pipefail
 exe=$1
@@ -32,11 +33,32 @@ for name in "Q17 HD USB Camera" "Q17 Virtual Camera \(software\)" "Q17 DV Camcor
 done
 
 echo "== capture"
-capture=$(run "$exe" capture --device 0 --size 1280x720 --fps 30 --frames 20 --no-progress |
-          grep -v '^capture_checker_:')
+capture=$(run "$exe" capture --device 0 --size 1280x720 --fps 30 --frames 20 --no-progress)
 echo "$capture"
 expect "^  frames +20 \(delivered as 1280x720 MJPEG\)" "$capture"
 expect "^  rejected +0" "$capture"
+# The library's per-frame lines (the DLL's printf, on the C runtime it shares with the program)
+# are moved off standard output and counted.
+expect "^  library lines  (2[0-9]|[3-9][0-9]|[0-9]{3,}) x " "$capture"
+if grep -q '^capture_checker_:' <<<"$capture"; then
+  echo "the library's per-frame lines are on standard output"
+  exit 1
+fi
+
+echo "== capture to standard output"
+frames=$(mktemp)
+trap 'rm -f "$frames"; remove_devices' EXIT
+report=$(timeout 120 wine "$exe" capture --device 0 --size 1280x720 --fps 5 --type YUY2 --frames 3 --output - \
+           </dev/null 2>&1 >"$frames" | tr -d '\r')
+echo "$report"
+expect "^  output         3 frames, 5529600 bytes to standard output" "$report"
+# Exactly the frames, byte for byte: 3 frames of 1280x720 YUY2, no line-end translation, nothing else.
+size=$(stat -c %s "$frames")
+echo "standard output: $size bytes"
+if [ "$size" -ne 5529600 ] || grep -qa 'capture_checker_\|capturing from' "$frames"; then
+  echo "expected exactly 5529600 bytes of frames on standard output"
+  exit 1
+fi
 
 remove_devices
 echo "== list without the devices"

@@ -47,8 +47,9 @@
 // functions at the end of this header, calls the operations in slots 0 to 10 of VideoCapture and
 // 0 to 8 of VideoCapture::DeviceInfo, implements slot 0 of RawFrameCallback, and never destroys
 // an object through its virtual destructor (no delete): DestroyVideoCaptureOBJ and
-// DestroyDeviceInfoOBJ are the only ways to let go of the objects. Calls use the platform's
-// default conventions (cdecl for the plain functions, thiscall for the operations).
+// DestroyDeviceInfoOBJ are the only ways to let go of the objects. The 32-bit DLL uses the
+// platform's default calling conventions: cdecl for the plain functions, thiscall for the
+// operations.
 #ifndef Q17_VIDEO_CAPTURE_H_
 #define Q17_VIDEO_CAPTURE_H_
 

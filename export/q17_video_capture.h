@@ -31,10 +31,14 @@
 // on the calling thread in the multithreaded apartment and never undo it. CreateVideoCaptureOBJ
 // (and Create) do the same for the calling thread, and DestroyVideoCaptureOBJ (and Destroy)
 // undo it on their calling thread: create and destroy a capture object on the same thread.
-// While the multithreaded apartment exists, threads that did not initialise COM take part in
-// it, so they may call the objects too. On a thread already in a single-threaded apartment the
-// library uses that apartment as it is and undoes nothing; call such objects only from that
-// thread.
+// A thread's COM initialisation also ends when the thread ends. A thread that did not
+// initialise COM may call the objects only while the multithreaded apartment exists, that is
+// while some thread that is in it (one that created a library object, for instance) is alive:
+// once the creating thread has ended, the DeviceInfo queries of such a thread fail. So create the
+// objects on a thread that outlives their use, or initialise COM in the multithreaded apartment
+// (CoInitializeEx with COINIT_MULTITHREADED) on every thread that calls the library. On a thread
+// already in a single-threaded apartment the library uses that apartment as it is and undoes
+// nothing; call such objects only from that thread.
 // Frames arrive on the capture's streaming thread (named "q17_video_capture"), see
 // RawFrameCallback.
 //

@@ -4,7 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,5 +24,28 @@ class MedianReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, double> medians;
 };
+
+// Adds each of the defaults that the caller's arguments do not give (compared up to the '=').
+// The defaults' storage must outlive the arguments.
+inline void AddDefaultFlags(std::vector<char*>* args, std::vector<std::string>* defaults) {
+  for (std::string& flag : *defaults) {
+    bool given = false;
+    for (char* arg : *args) given |= std::strncmp(arg, flag.c_str(), flag.find('=')) == 0;
+    if (!given) args->push_back(&flag[0]);
+  }
+}
+
+// Runs the registered benchmarks with these arguments, the console report going to `out`;
+// answers the median of each benchmark by name.
+inline std::map<std::string, double> RunKeepingMedians(std::vector<char*> args, std::ostream* out) {
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  MedianReporter reporter;
+  reporter.SetOutputStream(out);
+  reporter.SetErrorStream(out);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  out->flush();
+  return reporter.medians;
+}
 
 }  // namespace q17_bench

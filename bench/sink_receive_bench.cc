@@ -210,12 +210,7 @@ int main(int argc, char** argv) {
   // same machine.
   std::vector<std::string> defaults = {"--benchmark_repetitions=15", "--benchmark_enable_random_interleaving=true",
                                        "--benchmark_min_time=0.3", "--benchmark_color=false"};
-  for (std::string& flag : defaults) {
-    bool given = false;
-    for (char* arg : args) given |= std::strncmp(arg, flag.c_str(), flag.find('=')) == 0;
-    if (!given) args.push_back(&flag[0]);
-  }
-  int count = static_cast<int>(args.size());
+  q17_bench::AddDefaultFlags(&args, &defaults);
 
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   const std::vector<uint8_t> frame = Yuy2Picture();
@@ -226,16 +221,11 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark("bare/YUY2/1920x1080", Bare, &frame)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("receive/YUY2/1920x1080", Receive, &path)->Unit(benchmark::kMicrosecond);
-  benchmark::Initialize(&count, args.data());
-  q17_bench::MedianReporter reporter;
-  reporter.SetOutputStream(&results_stream);
-  reporter.SetErrorStream(&results_stream);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::map<std::string, double> medians = q17_bench::RunKeepingMedians(args, &results_stream);
   path.Clear();
-  results_stream.flush();
 
-  const double bare = reporter.medians["bare/YUY2/1920x1080"];
-  const double receive = reporter.medians["receive/YUY2/1920x1080"];
+  const double bare = medians["bare/YUY2/1920x1080"];
+  const double receive = medians["receive/YUY2/1920x1080"];
   std::fprintf(results, "\nstandard output while measuring: %s\n", pipe_mode ? "a pipe, drained" : "/dev/null");
   if (bare > 0) {
     std::fprintf(results, "median bare %.1f us, Receive to data callback %.1f us, ratio %.3f\n", bare, receive,

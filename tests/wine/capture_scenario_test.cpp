@@ -2,7 +2,9 @@
 // library converts reach the host's callback on the streaming thread with the device's bytes;
 // start, stop and reconfigure; a stop while a slow callback holds back-to-back frames; the
 // occupied device.
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +144,46 @@ TEST_F(CaptureScenario, StopWhileTheCallbackIsSlowAndFramesArriveBackToBack) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(stopped_at, receiver.Count()) << "frames after StopCapture";
 }
+
+// The same stop measured: frames back to back, a callback of 1, 5 or 20 ms, the stop made while a
+// frame is in the callback. It waits for that frame and the graph's own stop, never for the
+// frames queued behind it.
+class StopBehindASlowCallback : public CaptureScenario, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopBehindASlowCallback, WaitsForTheFrameInFlightOnly) {
+  const int callback_ms = GetParam();
+  const DeviceDescription device = OneModeDevice("fast", PixelFormat::YUY2, 320, 240);
+  UseDevices({device});
+  FrameReceiver receiver(1);
+  receiver.SetDelay(callback_ms);
+  ASSERT_NO_FATAL_FAILURE(Open(device, &receiver));
+  std::vector<double> stops;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(0, capture_->StartCapture({320, 240, 30, VideoType::YUY2, false}));
+    ASSERT_TRUE(receiver.WaitForFrames(receiver.Count() + 3, 10000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (receiver.InCall() == 0) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no frame in the callback";
+      std::this_thread::yield();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, capture_->StopCapture());
+    stops.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    EXPECT_EQ(0, receiver.InCall()) << "a callback still runs after StopCapture returned";
+  }
+  std::sort(stops.begin(), stops.end());
+  const double median = stops[stops.size() / 2];
+  const double worst = stops.back();
+  std::printf("StopCapture behind a %d ms callback: median %.2f ms, worst %.2f ms\n", callback_ms, median, worst);
+  // The graph's own stop is a few milliseconds; a stop that waits behind the queued frames takes
+  // many callbacks.
+  EXPECT_LE(worst, 3.0 * callback_ms + 100.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CallbackMilliseconds, StopBehindASlowCallback, ::testing::Values(1, 5, 20),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "Callback" + std::to_string(info.param) + "ms";
+                         });
 
 TEST_F(CaptureScenario, AnOccupiedDeviceOpensAndReportsItselfWhenStarted) {
   DeviceDescription device = OneModeDevice("held", PixelFormat::YUY2, 640, 480);

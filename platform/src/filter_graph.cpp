@@ -2,9 +2,9 @@
 // pin's Connect, and the state changes of IMediaControl, which reach every filter downstream
 // first. A Stop from running pauses every filter before it stops them, and returns only when
 // each source has stopped its streaming thread (a filter's Stop waits for it, however long).
-// As Wine's graph does, a change to the state the graph is in reaches no filter, and a pause or
-// stop that a filter refuses leaves the graph in the state it had, with the filters that changed
-// before the refusal left where they are (a refused run leaves it paused).
+// As Wine's graph does, a change to the state the graph is in reaches no filter; a pause that a
+// filter refuses leaves the graph in the state it had, with the filters that changed before the
+// refusal left where they are; a refused run leaves it paused, and a refused stop stopped.
 // The graph is also the filters' IMediaEventSink and records every Notify for tests.
 #include <dshow.h>
 
@@ -227,11 +227,11 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
     if (fault.Fails()) return fault.Result();
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (state_ == State_Stopped) return fault.Answer(S_OK);
-    const FILTER_STATE before = state_;
     HRESULT result = S_OK;
     if (state_ == State_Running) result = ChangeAll(State_Paused);
+    // A refused stop still leaves the graph stopped, whatever the refusing filter's state.
     const HRESULT stopped = ChangeAll(State_Stopped);
-    if (FAILED(stopped)) state_ = before;
+    state_ = State_Stopped;
     return fault.Answer(FAILED(stopped) ? stopped : (FAILED(result) ? result : S_OK));
   }
   // Answers VFW_S_CANT_CUE while a live source is paused.
@@ -311,8 +311,7 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public IMe
 
   // Moves every filter to `target`, downstream first. When a filter refuses to pause or run,
   // the filters after it are not asked, those before it stay changed, the graph keeps its state
-  // and the refusal is the answer; a refused stop reaches every filter all the same and keeps
-  // the graph's state.
+  // and the refusal is the answer; a refused stop reaches every filter all the same.
   HRESULT ChangeAll(FILTER_STATE target) {
     HRESULT result = S_OK;
     for (IBaseFilter* filter : DownstreamFirst()) {

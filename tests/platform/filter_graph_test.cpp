@@ -176,9 +176,9 @@ TEST_F(FilterGraphTest, DeviceInUseRefusesPauseAndRun) {
   EXPECT_EQ(State_Stopped, state);
 }
 
-// As Wine's graph: a refused pause or stop leaves the graph in the state it had, the filters
-// that changed before the refusal where they got to, and a change to the state the graph is in
-// reaches no filter; a refused run leaves the graph paused.
+// As Wine's graph: a refused pause leaves the graph in the state it had, the filters that
+// changed before the refusal where they got to; a refused run leaves the graph paused and a
+// refused stop stopped; and a change to the state the graph is in reaches no filter.
 TEST_F(FilterGraphTest, RefusedStateChangesLeaveTheGraphWhereItWas) {
   struct Case {
     const char* name;
@@ -192,8 +192,8 @@ TEST_F(FilterGraphTest, RefusedStateChangesLeaveTheGraphWhereItWas) {
   const Case cases[] = {
       {"pause refused", false, "Pause", [](IMediaControl* c) { return c->Pause(); }, State_Stopped,
        {"sink.Pause", "device:cam.Pause"}, [](IMediaControl* c) { return c->Stop(); }},
-      {"stop refused", true, "Stop", [](IMediaControl* c) { return c->Stop(); }, State_Running,
-       {"sink.Pause", "device:cam.Pause", "sink.Stop", "device:cam.Stop"}, [](IMediaControl* c) { return c->Run(); }},
+      {"stop refused", true, "Stop", [](IMediaControl* c) { return c->Stop(); }, State_Stopped,
+       {"sink.Pause", "device:cam.Pause", "sink.Stop", "device:cam.Stop"}, [](IMediaControl* c) { return c->Stop(); }},
       {"run refused", false, "Run", [](IMediaControl* c) { return c->Run(); }, State_Paused,
        {"sink.Pause", "device:cam.Pause", "sink.Run", "device:cam.Run"}, [](IMediaControl* c) { return c->Pause(); }},
   };

@@ -240,9 +240,11 @@ int32_t VideoCaptureDS::StartCapture(const VideoCaptureCapability& capability) {
   WriteDailyLogLine(_dsLogFile, "StartCapture", 280, "[Q17Capture]::StartCapture: begin. uuid = %s\n",
                     _deviceId);
   if (!_graphSettled) {
-    // A refused state change may have left the filters apart (see StopGraph). Nothing streams
-    // into the host meanwhile: delivery closes before the graph is stopped again.
+    // A refused state change may have left the filters apart (see StopGraph): the graph is
+    // paused, which reaches every filter also when it counts itself stopped, and stopped again.
+    // Nothing streams into the host meanwhile: delivery closes first.
     CloseFrameDelivery();
+    _mediaControl->Pause();
     const HRESULT stopped = StopGraph();
     if (FAILED(stopped)) {
       // The graph still refuses to stop: running it now would report a start without frames.
@@ -310,11 +312,11 @@ void VideoCaptureDS::ReportRunFailure(HRESULT hr) {
 
 HRESULT VideoCaptureDS::StopGraph() {
   const HRESULT hr = _mediaControl->Stop();
-  // A graph that refused a pause or a run may count itself stopped while the sink, which it
-  // paused first, is not, and then passes no stop on; and a stop that a device refused may leave
-  // the graph counting itself running, so that its next run reaches no filter. The sink is
-  // stopped here whatever the graph did, so that its pin can be disconnected, and a failed stop
-  // leaves the graph unsettled: the next start stops it again before it runs it.
+  // A graph that refused a pause may count itself stopped while the sink, which it paused
+  // first, is not, and then passes no stop on; a graph whose device refused to stop may count
+  // itself stopped with the device still running. The sink is stopped here whatever the graph
+  // did, so that its pin can be disconnected, and a failed stop leaves the graph unsettled: the
+  // next start pauses and stops it again before it runs it.
   if (sink_filter_) sink_filter_->Stop();
   _graphSettled = SUCCEEDED(hr);
   return hr;

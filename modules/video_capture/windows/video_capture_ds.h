@@ -100,7 +100,7 @@ class VideoCaptureDS : public VideoCaptureImpl {
   // configures the output again, also for the capability stored by a failed one.
   bool _outputConnected;
   // False after a pause, run or stop that the graph refused: its filters may be in different
-  // states, and the next StartCapture stops the whole graph before it runs it.
+  // states, and the next StartCapture pauses and stops the whole graph before it runs it.
   bool _graphSettled;
 };
 

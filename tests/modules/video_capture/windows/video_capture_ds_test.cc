@@ -593,7 +593,8 @@ TEST_F(CaptureModuleTest, RunFailuresAndTheHighDefinitionFlag) {
 // ---------------------------------------------------------------------------------------------
 // Recovery on the same module after a start or stop that failed. The stand-in's graph answers as
 // Wine's does: a refused pause leaves it stopped with the sink paused, a refused stop leaves it
-// running with the sink stopped, and a change to the state it is in reaches no filter.
+// stopped with the refusing device running, and a change to the state it is in reaches no
+// filter.
 
 // The two-size device, opened with a data callback; mode_ is one of its modes.
 class RecoveryTest : public CaptureModuleTest {
@@ -650,7 +651,8 @@ TEST_F(RecoveryTest, AnOccupiedDeviceCapturesOnTheSameModuleOnceReleased) {
 }
 
 // A device that refuses to stop once: StopCapture answers -8; the next start in the same mode
-// captures again (before, the graph counted itself running and ran no filter: 0 and no frame).
+// captures again (before, the graph counted itself stopped with the device still running, and
+// the start answered 0 without a frame).
 // While the device keeps refusing, a start answers -7 instead of a start without frames.
 TEST_F(RecoveryTest, AFailedStopIsRecoveredByTheNextStartInTheSameMode) {
   ASSERT_NO_FATAL_FAILURE(OpenModule());

@@ -38,10 +38,6 @@ namespace {
   _exit(127);
 }
 
-q17_test::ChildResult RunExample(std::vector<std::string> args) {
-  return q17_test::RunInChild([&args] { ExecExample(args); });
-}
-
 // A file without a name, for what a child writes.
 int AnonymousFile() {
   char name[] = "/tmp/q17_example_host_XXXXXX";
@@ -96,6 +92,26 @@ Ending WaitForExample(pid_t pid, std::chrono::seconds deadline) {
   ending.signalled = WIFSIGNALED(status);
   ending.signal = ending.signalled ? WTERMSIG(status) : 0;
   return ending;
+}
+
+// Runs the example to its end, as a shell would, with its standard output and error captured
+// byte for byte; one still running after a minute is killed (and neither exited nor signalled
+// by itself), so that a capture that never stops fails instead of hanging the suite.
+q17_test::ChildResult RunExample(std::vector<std::string> args) {
+  const int out_fd = AnonymousFile();
+  const int err_fd = AnonymousFile();
+  const Ending ending = WaitForExample(StartExample(std::move(args), out_fd, err_fd), std::chrono::seconds(60));
+  q17_test::ChildResult result;
+  result.exited = ending.exited && !ending.timed_out;
+  result.exit_code = ending.exit_code;
+  result.signalled = ending.signalled && !ending.timed_out;
+  result.signal = ending.signal;
+  result.out = ReadFrom(out_fd);
+  result.err = ReadFrom(err_fd);
+  if (ending.timed_out) result.err += "\n(still running after 60 s: killed)\n";
+  close(out_fd);
+  close(err_fd);
+  return result;
 }
 
 // The number after "label" up to the next blank, or -1.
@@ -408,23 +424,15 @@ TEST(ExampleHost, ProgressIntoAFileIsPlainLinesAtAModestRate) {
 class ExampleHostShortDuration : public testing::TestWithParam<std::string> {};
 
 TEST_P(ExampleHostShortDuration, EndsTheCapture) {
-  const int out_fd = AnonymousFile();
-  const int err_fd = AnonymousFile();
   const auto began = std::chrono::steady_clock::now();
-  const pid_t pid = StartExample({"capture", "--device", "2", "--no-progress", "--seconds", GetParam()}, out_fd, err_fd);
-  const Ending ending = WaitForExample(pid, std::chrono::seconds(20));
+  const q17_test::ChildResult r = RunExample({"capture", "--device", "2", "--no-progress", "--seconds", GetParam()});
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  const std::string out = ReadFrom(out_fd);
-  const std::string err = ReadFrom(err_fd);
-  close(out_fd);
-  close(err_fd);
-  ASSERT_FALSE(ending.timed_out) << out << err;
-  ASSERT_TRUE(ending.exited);
+  ASSERT_TRUE(r.exited) << r.out << r.err;
   EXPECT_LT(seconds, 10.0);
-  EXPECT_CONTAINS(out, "  frames         ");
+  EXPECT_CONTAINS(r.out, "  frames         ");
   // Perhaps no frame came in that time, which is then said.
-  if (ending.exit_code != 0) {
-    EXPECT_EQ(err, "error: no frames received\n");
+  if (r.exit_code != 0) {
+    EXPECT_EQ(r.err, "error: no frames received\n");
   }
 }
 

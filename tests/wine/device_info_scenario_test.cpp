@@ -120,6 +120,27 @@ TEST_F(DeviceInfoScenario, ANameThatDoesNotFitItsBufferFailsTheEntry) {
   EXPECT_STREQ("Q17 HD USB Camera", fits);
 }
 
+// A buffer that cannot take its text is refused, with or without a device path, and the buffers
+// given are left holding texts; nothing goes through a null buffer.
+TEST_F(DeviceInfoScenario, AnUnusableBufferIsRefusedForEveryDevice) {
+  const int32_t count = Info()->DeviceCount();
+  ASSERT_EQ(4, count);
+  for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i) {
+    SCOPED_TRACE(i);
+    char name[64];
+    std::memset(name, '#', sizeof(name));
+    EXPECT_EQ(-1, Info()->GetDeviceEntry(i, name, sizeof(name), nullptr, 64, nullptr, 0));
+    EXPECT_NE(nullptr, std::memchr(name, 0, sizeof(name)));
+    EXPECT_EQ(-1, Info()->GetDeviceEntry(i, nullptr, 0, nullptr, 64, nullptr, 0));
+    char one[1] = {'#'};
+    char id[256];
+    std::memset(id, '#', sizeof(id));
+    EXPECT_EQ(-1, Info()->GetDeviceEntry(i, one, sizeof(one), id, sizeof(id), nullptr, 0));
+    EXPECT_EQ(0, one[0]);
+    EXPECT_NE(nullptr, std::memchr(id, 0, sizeof(id)));
+  }
+}
+
 struct CapabilityCase {
   const char* key;
   std::vector<VideoCaptureCapability> expected;

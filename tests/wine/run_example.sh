@@ -48,15 +48,18 @@ fi
 echo "== capture to standard output"
 frames=$(mktemp)
 trap 'rm -f "$frames"; remove_devices' EXIT
-report=$(timeout 120 wine "$exe" capture --device 0 --size 1280x720 --fps 5 --type YUY2 --frames 3 --output - \
+# MJPEG frames: their bytes hold line ends, which a text-mode stream would turn into CR LF.
+report=$(timeout 120 wine "$exe" capture --device 0 --size 1280x720 --fps 30 --type MJPEG --frames 5 --output - \
            </dev/null 2>&1 >"$frames" | tr -d '\r')
 echo "$report"
-expect "^  output         3 frames, 5529600 bytes to standard output" "$report"
-# Exactly the frames, byte for byte: 3 frames of 1280x720 YUY2, no line-end translation, nothing else.
+expect "^  output         5 frames, [0-9]+ bytes to standard output" "$report"
+written=$(sed -nE 's/^  output         5 frames, ([0-9]+) bytes to standard output.*/\1/p' <<<"$report")
 size=$(stat -c %s "$frames")
-echo "standard output: $size bytes"
-if [ "$size" -ne 5529600 ] || grep -qa 'capture_checker_\|capturing from' "$frames"; then
-  echo "expected exactly 5529600 bytes of frames on standard output"
+line_ends=$(tr -cd '\n' <"$frames" | wc -c)
+echo "standard output: $size bytes, $line_ends of them line ends; the example wrote $written bytes of frames"
+# Exactly the frames, byte for byte: nothing else, no line-end translation.
+if [ "$size" -ne "$written" ] || [ "$line_ends" -eq 0 ] || grep -qa 'capture_checker_\|capturing from' "$frames"; then
+  echo "expected exactly the $written bytes of frames on standard output"
   exit 1
 fi
 

@@ -56,9 +56,10 @@ void Stop(benchmark::State& state, int callbackMs) {
     std::atomic<bool> inCallback{false};
     module->RegisterCaptureDataCallbackFun(
         [&, callbackMs](uint8_t*, size_t, const VideoCaptureCapability&, int64_t) -> int32_t {
+          // Counted as it begins, so that a waiter that sees the count sees this frame in flight.
           inCallback = true;
-          if (callbackMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(callbackMs));
           frames.fetch_add(1);
+          if (callbackMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(callbackMs));
           inCallback = false;
           return 0;
         });

@@ -61,9 +61,10 @@ class StopLatencyTest : public CaptureModuleTest, public ::testing::WithParamInt
     const std::chrono::milliseconds delay(GetParam());
     module->RegisterCaptureDataCallbackFun(
         [this, delay](uint8_t*, size_t, const VideoCaptureCapability&, int64_t) -> int32_t {
+          // Counted as it begins, so that a waiter that sees the count sees this frame in flight.
           in_callback_ = true;
-          std::this_thread::sleep_for(delay);
           frames_++;
+          std::this_thread::sleep_for(delay);
           in_callback_ = false;
           return 0;
         });

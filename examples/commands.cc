@@ -176,9 +176,10 @@ int RunCapture(const Options& options, std::FILE* out, std::FILE* err) {
                                                : "StartCapture answered " + std::to_string(started));
     return kExitFailure;
   }
-  // The mode the device was started in, after the library's rules for devices.
-  VideoCaptureCapability started_mode = {};
-  const bool started_mode_known = capture->GetRequestedCapability(started_mode) == 0;
+  // The best match as the library's rules for the device adjusted it before choosing the
+  // device's mode; the frames' capability says what is delivered.
+  VideoCaptureCapability adjusted_mode = {};
+  const bool adjusted_mode_known = capture->GetRequestedCapability(adjusted_mode) == 0;
 
   // The duration counts from the moment the device runs; arrival times count from before the
   // start, so that they show how long the device took to deliver its first frame. Any positive
@@ -218,7 +219,7 @@ int RunCapture(const Options& options, std::FILE* out, std::FILE* err) {
   const StatisticsSnapshot snapshot = recorder.statistics().Snapshot();
   progress.Finish(snapshot, recorder.ElapsedMicros());
   std::fputs(library.other.c_str(), report);
-  if (started_mode_known) std::fputs(FormatStartedMode(mode.capability, started_mode).c_str(), report);
+  if (adjusted_mode_known) std::fputs(FormatAdjustedMode(mode.capability, adjusted_mode).c_str(), report);
   if (stop_signal != 0) std::fputs(FormatStopSignal(stop_signal).c_str(), report);
   OutputSummary summary;
   summary.path = file.is_standard_output() && options.output == "-" ? "standard output" : options.output;

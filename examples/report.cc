@@ -54,10 +54,10 @@ std::string FormatAskedModes(const std::string& requested, int32_t best_index,
   return Row("requested", requested) + Row("best match", "#" + std::to_string(best_index) + " " + DescribeMode(best));
 }
 
-std::string FormatStartedMode(const VideoCaptureCapability& best, const VideoCaptureCapability& started) {
-  const bool same = best.width == started.width && best.height == started.height && best.fps == started.fps &&
-                    best.type == started.type && best.isInterlaced == started.isInterlaced;
-  return Row("started as", DescribeMode(started) + (same ? "" : " (the library's rules for the device changed it)"));
+std::string FormatAdjustedMode(const VideoCaptureCapability& best, const VideoCaptureCapability& adjusted) {
+  const bool same = best.width == adjusted.width && best.height == adjusted.height && best.fps == adjusted.fps &&
+                    best.type == adjusted.type && best.isInterlaced == adjusted.isInterlaced;
+  return Row("adjusted to", DescribeMode(adjusted) + (same ? " (unchanged)" : " (by the library's rules for the device)"));
 }
 
 std::string FormatStopSignal(int signal_number) {

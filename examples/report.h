@@ -20,12 +20,13 @@ std::string FormatDevice(size_t index, const DeviceEntry& device, bool modes_rea
 std::string FormatProgress(const StatisticsSnapshot& snapshot, int64_t elapsed_us);
 
 // The modes of one capture: what the command line asked for, the device's mode that
-// GetBestMatchedCapability gave (and that was handed to StartCapture) and, when known, the mode
-// the library started the device in (GetRequestedCapability after the start), which its device
-// rules may have changed.
+// GetBestMatchedCapability gave (and that is handed to StartCapture), and that mode as the
+// library's rules for the device adjusted it (GetRequestedCapability after the start), which
+// StartCapture then looked for among the device's modes. What the frames' own capability says
+// is what is delivered.
 std::string FormatAskedModes(const std::string& requested, int32_t best_index,
                              const VideoCaptureCapability& best);
-std::string FormatStartedMode(const VideoCaptureCapability& best, const VideoCaptureCapability& started);
+std::string FormatAdjustedMode(const VideoCaptureCapability& best, const VideoCaptureCapability& adjusted);
 
 // That the capture was stopped early by the signal.
 std::string FormatStopSignal(int signal_number);

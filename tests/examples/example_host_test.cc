@@ -177,7 +177,7 @@ TEST(ExampleHost, CapturesFromTheUsbCameraIntoAFile) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_CONTAINS(r.out, "capturing from [0] Q17 HD USB Camera (\\\\?\\usb#vid_1d6b&pid_0102&mi_00#");
   EXPECT_CONTAINS(r.out, "  requested      1280x720 5 fps YUY2\n  best match     #2 1280x720 5 fps YUY2\n"
-                         "  started as     1280x720 5 fps YUY2\n  frames         3 (delivered as 1280x720 YUY2)\n");
+                         "  adjusted to    1280x720 5 fps YUY2 (unchanged)\n  frames         3 (delivered as 1280x720 YUY2)\n");
   EXPECT_CONTAINS(r.out, "  bytes/frame    1843200\n  rejected       0\n"
                          "  capture times  0 for every frame (the library hands over no capture time)\n");
   EXPECT_CONTAINS(r.out, "  output         3 frames, 5529600 bytes to " + file.string() + "\n");
@@ -462,7 +462,7 @@ TEST(ExampleHost, NoFrameRateFromFewerThanThreeFrames) {
 // differ where the library's rules for devices change the mode.
 struct ModeCase {
   std::vector<std::string> args;
-  std::string modes;      // requested, best match, started as
+  std::string modes;      // requested, best match, adjusted to
   std::string delivered;
 };
 
@@ -472,7 +472,7 @@ void PrintTo(const ModeCase& c, std::ostream* os) {
 
 class ExampleHostModes : public testing::TestWithParam<ModeCase> {};
 
-TEST_P(ExampleHostModes, ShowsAskedMatchedStartedAndDelivered) {
+TEST_P(ExampleHostModes, ShowsAskedMatchedAdjustedAndDelivered) {
   const q17_test::ChildResult r = RunExample(Joined({"capture", "--frames", "3", "--no-progress"}, GetParam().args));
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -485,15 +485,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ModeCase{{"--device", "0", "--size", "640x360", "--type", "YUY2"},
                  "  requested      640x360 30 fps YUY2\n  best match     #4 640x360 30 fps MJPEG\n"
-                 "  started as     1280x720 30 fps MJPEG (the library's rules for the device changed it)\n",
+                 "  adjusted to    1280x720 30 fps MJPEG (by the library's rules for the device)\n",
                  "1280x720 MJPEG"},
         ModeCase{{"--device", "2"},
                  "  requested      640x480 30 fps any\n  best match     #0 720x480 29 fps YUY2\n"
-                 "  started as     640x360 29 fps YUY2 (the library's rules for the device changed it)\n",
+                 "  adjusted to    640x360 29 fps YUY2 (by the library's rules for the device)\n",
                  "720x480 YUY2"},
         ModeCase{{"--device", "0", "--size", "1280x720", "--fps", "5", "--type", "YUY2"},
                  "  requested      1280x720 5 fps YUY2\n  best match     #2 1280x720 5 fps YUY2\n"
-                 "  started as     1280x720 5 fps YUY2\n",
+                 "  adjusted to    1280x720 5 fps YUY2 (unchanged)\n",
                  "1280x720 YUY2"}));
 
 }  // namespace

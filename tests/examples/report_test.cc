@@ -68,14 +68,14 @@ TEST(ExampleReport, AFailedOutputSaysWhy) {
             std::string::npos);
 }
 
-TEST(ExampleReport, ModesAskedMatchedAndStarted) {
+TEST(ExampleReport, ModesAskedMatchedAndAdjusted) {
   const VideoCaptureCapability best = {640, 360, 30, VideoType::MJPEG, false};
   const VideoCaptureCapability started = {1280, 720, 30, VideoType::MJPEG, false};
   EXPECT_EQ(FormatAskedModes("640x360 30 fps YUY2", 4, best),
             "  requested      640x360 30 fps YUY2\n  best match     #4 640x360 30 fps MJPEG\n");
-  EXPECT_EQ(FormatStartedMode(best, best), "  started as     640x360 30 fps MJPEG\n");
-  EXPECT_EQ(FormatStartedMode(best, started),
-            "  started as     1280x720 30 fps MJPEG (the library's rules for the device changed it)\n");
+  EXPECT_EQ(FormatAdjustedMode(best, best), "  adjusted to    640x360 30 fps MJPEG (unchanged)\n");
+  EXPECT_EQ(FormatAdjustedMode(best, started),
+            "  adjusted to    1280x720 30 fps MJPEG (by the library's rules for the device)\n");
 }
 
 TEST(ExampleReport, ProgressLine) {

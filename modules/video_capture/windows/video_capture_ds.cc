@@ -86,7 +86,8 @@ REFERENCE_TIME* FrameIntervalOf(AM_MEDIA_TYPE* mediaType) {
 
 }  // namespace
 
-VideoCaptureDS::VideoCaptureDS() : _supportHD(true), _dsLogFile(nullptr), _outputConnected(false), _graphSettled(true) {
+VideoCaptureDS::VideoCaptureDS()
+    : _supportHD(true), _dsLogFile(nullptr), _outputConnected(false), _graphSettled(true) {
   _dsLogFile = OpenDailyLogFile(DailyLogKind::kCapture);
 }
 
@@ -306,8 +307,8 @@ int32_t VideoCaptureDS::StopCapture() {
 
 void VideoCaptureDS::ReportRunFailure(HRESULT hr) {
   DiagnosticAt(Info, kSourceFile, 316, "Failed to run the Capture device.");
-  WriteDailyLogLine(_dsLogFile, "StartCapture", 316, "[Q17Capture]::StartCapture: Failed to run the Capture device. hr=%p\n",
-                    DailyLogCode(hr));
+  WriteDailyLogLine(_dsLogFile, "StartCapture", 316,
+                    "[Q17Capture]::StartCapture: Failed to run the Capture device. hr=%p\n", DailyLogCode(hr));
 }
 
 HRESULT VideoCaptureDS::StopGraph() {

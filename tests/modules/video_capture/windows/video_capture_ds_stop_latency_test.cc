@@ -30,7 +30,7 @@ constexpr VideoCaptureCapability kSmall{160, 120, 30, VideoType::YUY2, false};
 // What a stop may take beyond the one frame in flight: the stand-in graph's own stop and the
 // scheduling of two threads, with room for the sanitizer builds. A stop that waits behind the
 // frames queued after the one in flight takes several callbacks more.
-constexpr double kGraphStopAllowanceMs = 40.0;
+constexpr double kGraphStopAllowanceMs = 25.0;
 constexpr int kStopsPerCase = 12;
 
 DeviceDescription BackToBackDevice() {

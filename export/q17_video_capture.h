@@ -207,10 +207,10 @@ class Q17_VIDEO_CAPTURE_API VideoCapture {
     virtual int32_t DeviceCount() = 0;
     // Name, unique id and product id of device deviceIndex (0 to DeviceCount() - 1), each written
     // NUL-terminated into the host's buffer of the given length in bytes; a length of 0 leaves
-    // that buffer alone. 0 when the entry was written. -1 when there is no such device (then no
-    // buffer is written), or when the name or unique-id buffer is too small or null with a length
-    // above 0 (then the name and unique-id buffers given hold a terminated text, possibly empty,
-    // and the product-id buffer is not written).
+    // that buffer alone. 0 when the entry was written. -1 when there is no such device, or when
+    // the name or unique-id buffer is too small or null with a length above 0; after a -1 every
+    // buffer given with a length above 0 holds the empty text, and nothing is written through a
+    // null one.
     // - The unique id is the device path, or the name when the device has none. 256 bytes hold the
     //   id of every device the library can open (a longer id matches no device in Create and the
     //   queries). With deviceUniqueIdLength 0 no product id is written either.

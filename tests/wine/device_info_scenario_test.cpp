@@ -65,9 +65,8 @@ TEST_F(DeviceInfoScenario, DefaultDevicesAreListedWithNamesUniqueIdsAndProductId
     SCOPED_TRACE(i);
     ExpectEntry(expected[i], EntryAt(Info(), i));
   }
-  const Entry past_the_end = EntryAt(Info(), 4);
-  EXPECT_EQ(-1, past_the_end.result);
-  EXPECT_EQ("untouched", past_the_end.name);
+  // No such device: every buffer is left holding an empty text, not what the host put there.
+  ExpectEntry({-1, "", "", ""}, EntryAt(Info(), 4));
 }
 
 TEST_F(DeviceInfoScenario, SkipRulesLeaveOutVfwRemoteAdaptersAndNamelessDevices) {

@@ -232,7 +232,13 @@ int32_t DeviceInfoDS::GetDeviceEntry(uint32_t deviceIndex, char* deviceNameUTF8,
   ScopedSharedLock hold(_listLock);
   const int32_t result = GetDeviceInfo(deviceIndex, deviceNameUTF8, deviceNameLength, deviceUniqueIdUTF8,
                                        deviceUniqueIdLength, productIdUTF8, productIdLength);
-  return result >= 0 && static_cast<uint32_t>(result) > deviceIndex ? 0 : -1;
+  if (result >= 0 && static_cast<uint32_t>(result) > deviceIndex) return 0;
+  // Whatever failed (no such index, no device walk, a text that does not fit), the host is left
+  // with texts it can read: every buffer it handed over holds an empty, terminated one.
+  EmptyText(deviceNameUTF8, deviceNameLength);
+  EmptyText(deviceUniqueIdUTF8, deviceUniqueIdLength);
+  EmptyText(productIdUTF8, productIdLength);
+  return -1;
 }
 
 int32_t DeviceInfoDS::GetDeviceInfo(uint32_t deviceIndex, char* deviceNameUTF8, uint32_t deviceNameLength,

@@ -211,8 +211,8 @@ TEST_P(DeviceWalkSkipTest, OnlyUsableDevicesAreCountedAndListed) {
   }
   const Entry past = ReadEntry(info, static_cast<uint32_t>(listed.size()));
   EXPECT_EQ(past.result, -1);
-  EXPECT_EQ(past.name, "unset");
-  EXPECT_EQ(past.id, "unset");
+  EXPECT_EQ(past.name, "");
+  EXPECT_EQ(past.id, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -276,7 +276,7 @@ TEST_F(DeviceInfoDSTest, AnEmptyCategoryAnswersNoDevice) {
   EXPECT_EQ(info.DeviceCount(), 0);
   const Entry entry = ReadEntry(info, 0);
   EXPECT_EQ(entry.result, -1);
-  EXPECT_EQ(entry.name, "unset");
+  EXPECT_EQ(entry.name, "");
   const std::string line =
       LogLine("GetDeviceInfo", 236,
               "GetDeviceInfo: Failed to enumerate CLSID_SystemDeviceEnum. hr=00000001. No webcam exist?");
@@ -299,14 +299,16 @@ TEST_F(DeviceInfoDSTest, AFailedCategoryEnumerationCountsNoDevice) {
   EXPECT_EQ(LogSinceMark(), line + line);
 }
 
-TEST_F(DeviceInfoDSTest, IndexesAtAndPastTheEndWriteNoBuffer) {
+// The host's buffers are left holding empty texts, not whatever it put there (often nothing
+// terminated), so that a host printing them after a -1 reads a text.
+TEST_F(DeviceInfoDSTest, IndexesAtAndPastTheEndLeaveEveryBufferEmpty) {
   DeviceInfoDS& info = Make();
   for (const uint32_t index : {4u, 5u, 0x80000000u, 0xFFFFFFFFu}) {
     const Entry entry = ReadEntry(info, index);
     EXPECT_EQ(entry.result, -1) << index;
-    EXPECT_EQ(entry.name, "unset");
-    EXPECT_EQ(entry.id, "unset");
-    EXPECT_EQ(entry.productId, "unset");
+    EXPECT_EQ(entry.name, "");
+    EXPECT_EQ(entry.id, "");
+    EXPECT_EQ(entry.productId, "");
   }
 }
 
@@ -366,15 +368,15 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, DeviceEntryBufferTest,
     ::testing::Values(
         BufferCase{"Exact", true, 4, 22, 16, 0, "Cam", "\\\\?\\usb#vid_1&pid_2&x", "usb#vid_1&pid_2", 0},
-        BufferCase{"NameShort", true, 3, 64, 64, -1, nullptr, nullptr, "kept", 272},
-        BufferCase{"PathShort", true, 4, 21, 64, -1, "Cam", nullptr, "kept", 300},
+        BufferCase{"NameShort", true, 3, 64, 64, -1, "", "", "", 272},
+        BufferCase{"PathShort", true, 4, 21, 64, -1, "", "", "", 300},
         // The product id needs one byte more than its 15 characters.
         BufferCase{"ProductIdShort", true, 4, 64, 15, 0, "Cam", nullptr, "", 0},
         BufferCase{"NoIdBuffer", true, 4, 0, 64, 0, "Cam", nullptr, "kept", 0},
         BufferCase{"NoNameBuffer", true, 0, 64, 64, 0, nullptr, "\\\\?\\usb#vid_1&pid_2&x", "usb#vid_1&pid_2", 0},
         BufferCase{"FallbackExact", false, 4, 4, 64, 0, "Cam", "Cam", "kept", 287},
         // The name does not fit the unique-id buffer: refused, nothing written past it.
-        BufferCase{"FallbackShort", false, 4, 3, 64, -1, "Cam", nullptr, "kept", 300},
+        BufferCase{"FallbackShort", false, 4, 3, 64, -1, "", "", "", 300},
         BufferCase{"FallbackWithoutName", false, 0, 8, 64, 0, nullptr, "", "kept", 287}),
     [](const ::testing::TestParamInfo<BufferCase>& info) { return std::string(info.param.name); });
 
@@ -385,7 +387,6 @@ struct RefusedEntryCase {
   bool nullName;  // a null name buffer behind the length
   uint32_t idLength;
   bool nullId;
-  const char* expectedName;  // what the name buffer holds afterwards
   int logLine;
 };
 
@@ -393,7 +394,7 @@ class RefusedEntryTest : public DeviceInfoDSTest, public ::testing::WithParamInt
 
 // A buffer that cannot take its text (none behind a length, or too short) is refused with -1, and
 // nothing is written through a null buffer or past a given length; afterwards every buffer given
-// with a length holds a terminated text within it.
+// with a length holds the empty text, the product id's included.
 TEST_P(RefusedEntryTest, TheEntryIsRefusedAndEveryBufferHoldsATerminatedText) {
   const RefusedEntryCase& c = GetParam();
   q17_testing::InstallDevices({Device("cam", "Cam", c.hasPath ? "\\\\?\\usb#vid_1&pid_2&x" : "")});
@@ -408,30 +409,28 @@ TEST_P(RefusedEntryTest, TheEntryIsRefusedAndEveryBufferHoldsATerminatedText) {
     EXPECT_TRUE(buffer->GuardsIntact());
     const bool untouched = buffer->bytes == std::string(buffer->bytes.size(), '#');
     if (buffer->length != 0 && !((buffer == &name && c.nullName) || (buffer == &id && c.nullId))) {
-      EXPECT_LT(strnlen(&buffer->bytes[8], buffer->length), buffer->length) << "terminated within its length";
+      EXPECT_EQ(buffer->Text(), "") << "an empty text within its length";
     } else {
       EXPECT_TRUE(untouched) << "nothing written through a null buffer";
     }
   }
-  if (!c.nullName && c.nameLength != 0) EXPECT_EQ(name.Text(), c.expectedName);
-  EXPECT_EQ(productId.Text(), "kept");
   EXPECT_NE(LogSinceMark().find("GetDeviceInfo line " + std::to_string(c.logLine) + ": "), std::string::npos)
       << LogSinceMark();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Buffers, RefusedEntryTest,
-    ::testing::Values(RefusedEntryCase{"NullIdWithoutPath", false, 64, false, 64, true, "Cam", 300},
-                      RefusedEntryCase{"NullIdWithoutPathOrName", false, 0, false, 64, true, "", 300},
-                      RefusedEntryCase{"NullIdWithPath", true, 64, false, 64, true, "Cam", 300},
-                      RefusedEntryCase{"NullNameWithoutPath", false, 64, true, 64, false, "", 272},
-                      RefusedEntryCase{"NullNameWithPath", true, 64, true, 64, false, "", 272},
-                      RefusedEntryCase{"OneByteName", true, 1, false, 64, false, "", 272},
-                      RefusedEntryCase{"OneByteNameWithoutPath", false, 1, false, 64, false, "", 272},
-                      RefusedEntryCase{"ShortName", true, 3, false, 64, false, "", 272},
-                      RefusedEntryCase{"ShortPath", true, 64, false, 21, false, "Cam", 300},
-                      RefusedEntryCase{"OneBytePath", true, 64, false, 1, false, "Cam", 300},
-                      RefusedEntryCase{"ShortFallback", false, 64, false, 3, false, "Cam", 300}),
+    ::testing::Values(RefusedEntryCase{"NullIdWithoutPath", false, 64, false, 64, true, 300},
+                      RefusedEntryCase{"NullIdWithoutPathOrName", false, 0, false, 64, true, 300},
+                      RefusedEntryCase{"NullIdWithPath", true, 64, false, 64, true, 300},
+                      RefusedEntryCase{"NullNameWithoutPath", false, 64, true, 64, false, 272},
+                      RefusedEntryCase{"NullNameWithPath", true, 64, true, 64, false, 272},
+                      RefusedEntryCase{"OneByteName", true, 1, false, 64, false, 272},
+                      RefusedEntryCase{"OneByteNameWithoutPath", false, 1, false, 64, false, 272},
+                      RefusedEntryCase{"ShortName", true, 3, false, 64, false, 272},
+                      RefusedEntryCase{"ShortPath", true, 64, false, 21, false, 300},
+                      RefusedEntryCase{"OneBytePath", true, 64, false, 1, false, 300},
+                      RefusedEntryCase{"ShortFallback", false, 64, false, 3, false, 300}),
     [](const ::testing::TestParamInfo<RefusedEntryCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceInfoDSTest, BufferFailuresNameTheLastError) {

@@ -69,7 +69,10 @@ class ProgressLine {
       std::fprintf(err_, "\r%s%s%s", text.c_str(), std::string(blanks, ' ').c_str(), last ? "\n" : "");
       shown_ = text.size();
     } else {
+      // The closing line repeats nothing: a plain line that says the same was just written.
+      if (last && text == last_plain_) return;
       std::fprintf(err_, "%s\n", text.c_str());
+      last_plain_ = text;
     }
     std::fflush(err_);
   }
@@ -79,6 +82,7 @@ class ProgressLine {
   const bool terminal_;
   int64_t next_us_;
   size_t shown_ = 0;
+  std::string last_plain_;
 };
 
 // One device-information object for the program's life. The library keeps what stands behind

@@ -409,15 +409,22 @@ TEST(ExampleHost, ProgressOnATerminalIsOneLineRedrawnInPlace) {
 
 // Standard error into a file: plain lines now and then, never redraws.
 TEST(ExampleHost, ProgressIntoAFileIsPlainLinesAtAModestRate) {
-  const q17_test::ChildResult r = RunExample({"capture", "--device", "2", "--seconds", "2.5"});
+  // Two seconds: the line of the second second and the closing one may say the same.
+  const q17_test::ChildResult r = RunExample({"capture", "--device", "2", "--seconds", "2"});
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err.find('\r'), std::string::npos) << r.err;
   // At 1 s and 2 s, and the last state.
   EXPECT_GE(Count(r.err, "\n"), 2u) << r.err;
-  EXPECT_LE(Count(r.err, "\n"), 4u) << r.err;
+  EXPECT_LE(Count(r.err, "\n"), 3u) << r.err;
   EXPECT_EQ(Count(r.err, "  frames "), Count(r.err, "\n")) << r.err;
   EXPECT_EQ(r.err.back(), '\n');
+  std::string previous;
+  for (size_t begin = 0, end; (end = r.err.find('\n', begin)) != std::string::npos; begin = end + 1) {
+    const std::string line = r.err.substr(begin, end - begin);
+    EXPECT_NE(line, previous) << "a line repeated:\n" << r.err;
+    previous = line;
+  }
 }
 
 // A positive duration, however short, ends the capture.

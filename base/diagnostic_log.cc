@@ -42,16 +42,6 @@ const char* BaseName(const char* file) {
   return last != nullptr ? last + 1 : file;
 }
 
-// A span's characters. One that names no characters it could hold (no record, a negative length,
-// no characters behind a length) is a bad value and shows as "(null)", as a null string does.
-void AppendSpan(std::string* text, const StringSpan* span) {
-  if (span == nullptr || span->length < 0 || (span->data == nullptr && span->length > 0)) {
-    *text += "(null)";
-    return;
-  }
-  if (span->length > 0) text->append(span->data, static_cast<size_t>(span->length));
-}
-
 struct DiagnosticMessage {
   std::string text;
   DiagnosticSeverity severity;
@@ -192,7 +182,7 @@ void DiagnosticLog(const DiagnosticArgType* argTypes, ...) {
         continue;
       }
       case DiagnosticArgType::StringRef: message.text += *va_arg(values, const std::string*); continue;
-      case DiagnosticArgType::StringSpan: AppendSpan(&message.text, va_arg(values, const StringSpan*)); continue;
+      case DiagnosticArgType::StringSpan: AppendStringSpan(&message.text, va_arg(values, const StringSpan*)); continue;
       case DiagnosticArgType::Pointer:
         message.text += HexString(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(va_arg(values, const void*))));
         continue;

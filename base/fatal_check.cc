@@ -70,11 +70,9 @@ bool AppendCheckArgument(va_list* values, const CheckArgType** codes, std::strin
     case CheckArgType::StringRef:
       out->append(*va_arg(*values, const std::string*));
       break;
-    case CheckArgType::StringSpan: {
-      const StringSpan* span = va_arg(*values, const StringSpan*);
-      out->append(span->data, static_cast<size_t>(span->length));
+    case CheckArgType::StringSpan:
+      AppendStringSpan(out, va_arg(*values, const StringSpan*));
       break;
-    }
     case CheckArgType::Pointer:
       out->append(FormatPointer32(va_arg(*values, const void*)));
       break;
@@ -84,6 +82,14 @@ bool AppendCheckArgument(va_list* values, const CheckArgType** codes, std::strin
   }
   ++*codes;
   return true;
+}
+
+void AppendStringSpan(std::string* out, const StringSpan* span) {
+  if (span == nullptr || span->length < 0 || (span->data == nullptr && span->length > 0)) {
+    out->append("(null)");
+    return;
+  }
+  if (span->length > 0) out->append(span->data, static_cast<size_t>(span->length));
 }
 
 void FatalCheckFailure(const char* file, int32_t line, const char* checkText,

@@ -36,6 +36,11 @@ struct StringSpan {
 [[noreturn]] void FatalCheckFailure(const char* file, int32_t line, const char* checkText,
                                     const CheckArgType* argTypes, ...);
 
+// Appends a span's characters. A span that names no characters it could hold (no record, a
+// negative length, no characters behind a length) is a bad value and shows as "(null)", as a null
+// string does.
+void AppendStringSpan(std::string* out, const StringSpan* span);
+
 // Appends the formatted text to the string, growing it to fit; never cuts.
 void AppendFormattedToString(std::string* out, const char* format, ...);
 

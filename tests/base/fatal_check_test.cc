@@ -64,6 +64,13 @@ TEST(FatalCheckFailureTest, ReportsEveryValueKind) {
       // A comparison without both operands appends nothing, not even the separator.
       {"", [] { static const C k[] = {C::ComparedPair, C::End}; Q17_FAIL(k); }},
       {"", [] { static const C k[] = {C::ComparedPair, C::Int, C::End}; Q17_FAIL(k, 3); }},
+      // A span without characters it could hold is a bad value, not the end of the report.
+      {"\n# (null)(null)(null)",
+       [] {
+         static const StringSpan negative{"abc", -1}, nothingBehind{nullptr, 3};
+         static const C k[] = {C::StringSpan, C::StringSpan, C::StringSpan, C::End};
+         Q17_FAIL(k, &negative, &nothingBehind, static_cast<const StringSpan*>(nullptr));
+       }},
       // A code that is not a value code ends the report there.
       {"\n# 1[Invalid CheckArgType]",
        [] { static const C k[] = {C::Int, C::ComparedPair, C::Int, C::End}; Q17_FAIL(k, 1, 2); }},

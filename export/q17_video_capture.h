@@ -175,7 +175,10 @@ struct VideoCaptureCapability {
 // IsRotationApplied, GetRequestedCapability, CurrentDeviceId and DeregisterFrameSink. It must not
 // call StartCapture, StopCapture, Destroy or DestroyVideoCaptureOBJ of that object, nor wait for a
 // thread that is inside one of them: those wait for the streaming thread, which is waiting for
-// the callback. While the callback runs, no further frame of that capture is delivered.
+// the callback. While the callback runs, no further frame of that capture is delivered, and a
+// call from another thread that needs the capture's lock (StopCapture, a StartCapture that changes
+// the mode, GetRequestedCapability, SetFrameRotation, DeregisterFrameSink) waits for at most the
+// frame being delivered, however fast frames follow each other.
 // The slot order of this class is a binary contract: OnCaptureData is slot 0.
 class RawFrameCallback {
  public:

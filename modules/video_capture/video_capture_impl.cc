@@ -1,5 +1,7 @@
 #include "modules/video_capture/video_capture_impl.h"
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +19,9 @@ namespace {
 constexpr char kTraceCategory[] = "q17";
 constexpr char kIncomingFrameEvent[] = "VC::IncomingFrame";
 constexpr unsigned char kTraceArgInt64 = 3;
+
+// How often a frame held back for a waiting host call yields before it sleeps between looks.
+constexpr int kYieldTurnsBeforeSleeping = 64;
 
 // Above this many pixels some fixed-length format's 32-bit frame length wraps (four bytes a
 // pixel reach 2^32), so the length check could pass a buffer far shorter than the picture.
@@ -64,6 +69,13 @@ libyuv::RotationMode AppliedRotationMode(bool applyRotation, FrameRotation rotat
 
 }  // namespace
 
+// The capture lock is asked for only once this thread counts as waiting, and the count drops as
+// soon as the lock is held: frames held back in the meantime then queue on the lock behind it.
+VideoCaptureImpl::HostCaptureLockHold::HostCaptureLockHold(VideoCaptureImpl* module)
+    : _hold((module->_hostLockWaiters.fetch_add(1), &module->_captureLock)) {
+  module->_hostLockWaiters.fetch_sub(1);
+}
+
 VideoCaptureImpl::VideoCaptureImpl()
     : _deviceId(nullptr),
       _requestedCapability{},
@@ -71,6 +83,7 @@ VideoCaptureImpl::VideoCaptureImpl()
       _frameRotation(0),
       _applyRotation(false),
       _frameDeliveryOpen(true),
+      _hostLockWaiters(0),
       _logFile(nullptr) {
   _logFile = OpenDailyLogFile(DailyLogKind::kCapture);
   _requestedCapability.width = 640;
@@ -88,7 +101,7 @@ VideoCaptureImpl::VideoCaptureImpl()
 
 VideoCaptureImpl::~VideoCaptureImpl() {
   {
-    ScopedCriticalSection hold(&_captureLock);
+    HostCaptureLockHold hold(this);
     _frameSink = nullptr;
   }
   SetDeviceId(nullptr);
@@ -117,7 +130,7 @@ void VideoCaptureImpl::CloseFrameDelivery() {
 void VideoCaptureImpl::OpenFrameDelivery() { _frameDeliveryOpen.store(true); }
 
 void VideoCaptureImpl::RegisterCaptureDataCallbackFun(CaptureDataCallbackFun callback) {
-  ScopedCriticalSection hold(&_captureLock);
+  HostCaptureLockHold hold(this);
   _captureDataCallbackFun = std::move(callback);
   if (_logFile) {
     WriteDailyLogLine(_logFile, "RegisterCaptureDataCallbackFun", 174,
@@ -127,7 +140,7 @@ void VideoCaptureImpl::RegisterCaptureDataCallbackFun(CaptureDataCallbackFun cal
 }
 
 void VideoCaptureImpl::RegisterCaptureDataCallback(FrameSink* sink) {
-  ScopedCriticalSection hold(&_captureLock);
+  HostCaptureLockHold hold(this);
   _frameSink = sink;
   if (_logFile) {
     WriteDailyLogLine(_logFile, "RegisterCaptureDataCallback", 184,
@@ -137,7 +150,7 @@ void VideoCaptureImpl::RegisterCaptureDataCallback(FrameSink* sink) {
 }
 
 void VideoCaptureImpl::DeregisterFrameSink() {
-  ScopedCriticalSection hold(&_captureLock);
+  HostCaptureLockHold hold(this);
   _frameSink = nullptr;
 }
 
@@ -155,7 +168,7 @@ bool VideoCaptureImpl::CaptureStarted() { return false; }
 int32_t VideoCaptureImpl::GetRequestedCapability(VideoCaptureCapability& capability) { return -1; }
 
 int32_t VideoCaptureImpl::SetFrameRotation(FrameRotation rotation) {
-  ScopedCriticalSection hold(&_captureLock);
+  HostCaptureLockHold hold(this);
   _frameRotation = rotation;
   return 0;
 }
@@ -178,6 +191,12 @@ int32_t VideoCaptureImpl::IncomingFrame(uint8_t* videoFrame, size_t videoFrameLe
   // without the lock, so that a closer waiting for it is not overtaken, then again under it, for
   // a frame that read "open" just before delivery closed.
   if (!_frameDeliveryOpen.load()) return -1;
+  // A host call waiting for the lock goes first (see HostCaptureLockHold). Yielding at once
+  // serves a waiter of the same priority; sleeping after a while also serves a lower one.
+  for (int turns = 0; _hostLockWaiters.load() != 0; ++turns) {
+    if (!_frameDeliveryOpen.load()) return -1;
+    Sleep(turns < kYieldTurnsBeforeSleeping ? 0 : 1);
+  }
   ScopedCriticalSection hold(&_captureLock);
   if (!_frameDeliveryOpen.load()) return -1;
   if (_logFile) WriteDailyLogLine(_logFile, "IncomingFrame", 226, "[Q17Capture]::IncomingFrame: in \n");

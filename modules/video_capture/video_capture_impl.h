@@ -53,6 +53,20 @@ class VideoCaptureImpl : public CaptureModule {
   void CloseFrameDelivery();
   void OpenFrameDelivery();
 
+  // The capture lock as a host thread takes it. The lock is not fair, so a streaming thread
+  // delivering back to back could retake it ahead of a host call frame after frame; while a host
+  // thread waits for it, IncomingFrame holds the next frame back until that thread has had it.
+  // A host call thus waits for at most the frame in flight.
+  class HostCaptureLockHold {
+   public:
+    explicit HostCaptureLockHold(VideoCaptureImpl* module);
+    HostCaptureLockHold(const HostCaptureLockHold&) = delete;
+    HostCaptureLockHold& operator=(const HostCaptureLockHold&) = delete;
+
+   private:
+    ScopedCriticalSection _hold;
+  };
+
   char* _deviceId;  // owned, from SetDeviceId
   CriticalSectionLock _captureLock;
   VideoCaptureCapability _requestedCapability;
@@ -65,6 +79,8 @@ class VideoCaptureImpl : public CaptureModule {
   // Written by the host thread that opens or closes delivery, read by the streaming thread both
   // before and after it takes the capture lock.
   std::atomic<bool> _frameDeliveryOpen;
+  // Host threads between asking for the capture lock and getting it (HostCaptureLockHold).
+  std::atomic<int> _hostLockWaiters;
 
  protected:
   FILE* _logFile;

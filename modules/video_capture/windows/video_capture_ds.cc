@@ -343,7 +343,7 @@ bool VideoCaptureDS::CaptureStarted() {
 }
 
 int32_t VideoCaptureDS::GetRequestedCapability(VideoCaptureCapability& capability) {
-  ScopedCriticalSection hold(&_captureLock);
+  HostCaptureLockHold hold(this);
   capability = _requestedCapability;
   return 0;
 }
@@ -355,7 +355,7 @@ int32_t VideoCaptureDS::CheckIfHasCrossbarBoxAndShow(const char* deviceUniqueIdU
 }
 
 void VideoCaptureDS::StoreRequestedCapability(const VideoCaptureCapability& capability) {
-  ScopedCriticalSection hold(&_captureLock);
+  HostCaptureLockHold hold(this);
   _requestedCapability = capability;
 }
 

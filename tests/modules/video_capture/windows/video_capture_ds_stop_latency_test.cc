@@ -1,13 +1,14 @@
 // How long closing frame delivery waits while a device delivers back to back and the data callback
 // takes its time: a stop (and a reconfiguration of a running capture, and a destruction) waits
 // for the frame in flight and the graph's own stop, never for the frames that keep arriving
-// behind it.
+// behind it; nor does any other host call that takes the capture lock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -148,6 +149,41 @@ TEST_P(StopLatencyTest, DestroyingARunningCaptureWaitsForTheFrameInFlightOnly) {
     EXPECT_FALSE(in_callback_.load());
   }
   ExpectBounded("Destroying a running capture", Summarise(destructions));
+}
+
+// The host calls that take the capture lock while a capture runs: each waits for the frame in
+// flight, never for the frames queued behind it, although the lock is not fair.
+TEST_P(StopLatencyTest, HostCallsOnTheCaptureLockWaitForTheFrameInFlightOnly) {
+  Watchdog watchdog(std::chrono::seconds(60));
+  q17::RefPtr<q17::CaptureModule> module = q17::CreateVideoCaptureDS(UniqueIdOf(BackToBackDevice()).c_str());
+  ASSERT_TRUE(module);
+  SlowCallback(module.get());
+  ASSERT_EQ(0, module->StartCapture(kLarge));
+  const struct {
+    const char* name;
+    std::function<void()> call;
+  } calls[] = {
+      {"GetRequestedCapability",
+       [&] {
+         VideoCaptureCapability capability{};
+         EXPECT_EQ(0, module->GetRequestedCapability(capability));
+       }},
+      {"SetFrameRotation", [&] { EXPECT_EQ(0, module->SetFrameRotation(90)); }},
+      {"RegisterCaptureDataCallback", [&] { module->RegisterCaptureDataCallback(nullptr); }},
+      {"DeregisterFrameSink", [&] { module->DeregisterFrameSink(); }},
+  };
+  for (const auto& c : calls) {
+    std::vector<double> durations;
+    for (int i = 0; i < kStopsPerCase; ++i) {
+      ASSERT_NO_FATAL_FAILURE(WaitUntilStreaming());
+      watchdog.Phase(std::string(c.name) + " " + std::to_string(i));
+      const auto start = Clock::now();
+      c.call();
+      durations.push_back(Millis(Clock::now() - start).count());
+    }
+    ExpectBounded(c.name, Summarise(durations));
+  }
+  ASSERT_EQ(0, module->StopCapture());
 }
 
 INSTANTIATE_TEST_SUITE_P(CallbackMilliseconds, StopLatencyTest, ::testing::Values(1, 5, 20),

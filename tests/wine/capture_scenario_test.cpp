@@ -3,6 +3,7 @@
 // start, stop and reconfigure; a stop while a slow callback holds back-to-back frames; the
 // occupied device.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -184,6 +185,52 @@ INSTANTIATE_TEST_SUITE_P(CallbackMilliseconds, StopBehindASlowCallback, ::testin
                          [](const ::testing::TestParamInfo<int>& info) {
                            return "Callback" + std::to_string(info.param) + "ms";
                          });
+
+// A StartCapture and a StopCapture from two threads at once, many times, with the two calls
+// landing in both orders: the capture ends in the state of the call that finished last, running
+// and delivering or stopped and silent, never running with every frame dropped.
+TEST_F(CaptureScenario, StartAndStopFromTwoThreadsEndInTheStateOfTheCallThatFinishedLast) {
+  const DeviceDescription device = OneModeDevice("fast", PixelFormat::YUY2, 320, 240);
+  UseDevices({device});
+  FrameReceiver receiver(1);
+  ASSERT_NO_FATAL_FAILURE(Open(device, &receiver));
+  const VideoCaptureCapability mode{320, 240, 30, VideoType::YUY2, false};
+  const int trials = 300;
+  int running = 0, silent_while_running = 0, delivering_while_stopped = 0;
+  for (int trial = 0; trial < trials; ++trial) {
+    std::atomic<int> ready{0};
+    // Both threads leave together; the stopper then lags by a few steps that vary per trial.
+    auto together = [&ready](int lag) {
+      ready.fetch_add(1);
+      while (ready.load() < 2) {
+      }
+      for (volatile int i = 0; i < lag; i = i + 1) {
+      }
+    };
+    std::thread starter([&] {
+      together(0);
+      capture_->StartCapture(mode);
+    });
+    std::thread stopper([&] {
+      together((trial % 16) * 64);
+      capture_->StopCapture();
+    });
+    starter.join();
+    stopper.join();
+    const long long before = receiver.Count();
+    if (capture_->CaptureStarted()) {
+      ++running;
+      if (!receiver.WaitForFrames(before + 2, 5000)) ++silent_while_running;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (receiver.Count() != before) ++delivering_while_stopped;
+    }
+    ASSERT_EQ(0, capture_->StopCapture());
+  }
+  std::printf("%d of %d races ended running\n", running, trials);
+  EXPECT_EQ(0, silent_while_running) << "of " << running << " races that ended running";
+  EXPECT_EQ(0, delivering_while_stopped) << "of " << trials - running << " races that ended stopped";
+}
 
 TEST_F(CaptureScenario, AnOccupiedDeviceOpensAndReportsItselfWhenStarted) {
   DeviceDescription device = OneModeDevice("held", PixelFormat::YUY2, 640, 480);

@@ -3,7 +3,6 @@
 // occupied device, releasing a running capture, and the device information's lifetime.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -284,58 +283,6 @@ TEST_F(ExportedFunctionsTest, DestroyDeviceInfoObjClearsOnlyTheHostsPointer) {
   DestroyDeviceInfoOBJ(&handle);
   EXPECT_EQ(handle, nullptr);
   EXPECT_EQ(info->DeviceCount(), 4);
-}
-
-// Two host threads call StartCapture and StopCapture at the same moment, over and over, on a
-// device that delivers as fast as frames are taken; the stopper leaves a little later from trial
-// to trial, so that the two calls meet at every point of each other's way into the module. After
-// both returned, a capture that runs delivers to the host, and one that is stopped delivers
-// nothing.
-TEST_F(ExportedFunctionsTest, StartAndStopFromTwoThreadsLeaveTheStateOfTheCallThatFinishedLast) {
-  std::vector<q17_testing::DeviceDescription> devices = q17_testing::DefaultDevices();
-  devices[0].pacing = q17_testing::Pacing::AsFastAsConsumed;
-  q17_testing::InstallDevices(devices);
-  VideoCapture* capture = CreateVideoCaptureOBJ(kUsbCameraId);
-  ASSERT_NE(capture, nullptr);
-  FrameReceiver receiver;
-  capture->RegisterCaptureCallback(&receiver);
-  const VideoCaptureCapability mode{640, 480, 30, VideoType::YUY2, false};
-  const int trials = 500;
-  int running = 0;
-  int silentWhileRunning = 0;
-  int deliveringWhileStopped = 0;
-  for (int trial = 0; trial < trials; ++trial) {
-    std::atomic<int> ready{0};
-    auto together = [&ready](int lag) {
-      ready.fetch_add(1);
-      while (ready.load() < 2) {
-      }
-      for (volatile int i = 0; i < lag; i = i + 1) {
-      }
-    };
-    std::thread starter([&] {
-      together(0);
-      capture->StartCapture(mode);
-    });
-    std::thread stopper([&] {
-      together(trial % 16);
-      capture->StopCapture();
-    });
-    starter.join();
-    stopper.join();
-    const long long before = receiver.Count();
-    if (capture->CaptureStarted()) {
-      ++running;
-      if (!receiver.WaitFor(before + 2)) ++silentWhileRunning;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      if (receiver.Count() != before) ++deliveringWhileStopped;
-    }
-    ASSERT_EQ(capture->StopCapture(), 0);
-  }
-  EXPECT_EQ(silentWhileRunning, 0) << "of " << running << " trials that ended running";
-  EXPECT_EQ(deliveringWhileStopped, 0) << "of " << trials - running << " trials that ended stopped";
-  DestroyVideoCaptureOBJ(&capture);
 }
 
 }  // namespace

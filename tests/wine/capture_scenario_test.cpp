@@ -186,9 +186,11 @@ INSTANTIATE_TEST_SUITE_P(CallbackMilliseconds, StopBehindASlowCallback, ::testin
                            return "Callback" + std::to_string(info.param) + "ms";
                          });
 
-// A StartCapture and a StopCapture from two threads at once, many times, with the two calls
-// landing in both orders: the capture ends in the state of the call that finished last, running
-// and delivering or stopped and silent, never running with every frame dropped.
+// A StartCapture and a StopCapture from two threads at once, many times, on a device that
+// delivers as fast as frames are taken; the stopper leaves a little later from trial to trial, so
+// that the two calls meet at every point of each other's way into the module and land in both
+// orders. The capture ends in the state of the call that finished last, running and delivering or
+// stopped and silent, never running with every frame dropped.
 TEST_F(CaptureScenario, StartAndStopFromTwoThreadsEndInTheStateOfTheCallThatFinishedLast) {
   const DeviceDescription device = OneModeDevice("fast", PixelFormat::YUY2, 320, 240);
   UseDevices({device});

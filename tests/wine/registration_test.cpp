@@ -44,6 +44,13 @@ class RegistrationTest : public ::testing::Test {
     CoUninitialize();
   }
 
+  // A new system filter graph and its media control.
+  static void NewGraph(Held<IGraphBuilder>* graph, Held<IMediaControl>* control) {
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                     graph->out_void()));
+    ASSERT_EQ(S_OK, (*graph)->QueryInterface(IID_IMediaControl, control->out_void()));
+  }
+
   RegisteredDevices devices_;
   int objects_ = 0;
 };
@@ -83,10 +90,8 @@ TEST_F(RegistrationTest, EveryOfferedModeConnectsAndStreamsTheGeneratorsFrames) 
       Held<IBaseFilter> filter(BindDevice(device.key));
       ASSERT_TRUE(filter);
       Held<IGraphBuilder> graph;
-      ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                       graph.out_void()));
       Held<IMediaControl> control;
-      ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaControl, control.out_void()));
+      ASSERT_NO_FATAL_FAILURE(NewGraph(&graph, &control));
       Held<q17_testing::TestSink> sink(q17_testing::TestSink::Create());
       sink->KeepFrames(3);
       ASSERT_EQ(S_OK, graph->AddFilter(filter.get(), L"Device"));
@@ -149,10 +154,8 @@ TEST_F(RegistrationTest, TheCardsCrossbarIsAMemberOfTheSystemsGraph) {
   Held<IBaseFilter> card(BindDevice("capture_card"));
   ASSERT_TRUE(card);
   Held<IGraphBuilder> graph;
-  ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   graph.out_void()));
   Held<IMediaControl> control;
-  ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaControl, control.out_void()));
+  ASSERT_NO_FATAL_FAILURE(NewGraph(&graph, &control));
   Held<q17_testing::TestSink> sink(q17_testing::TestSink::Create());
   ASSERT_EQ(S_OK, graph->AddFilter(card.get(), L"Capture"));
   ASSERT_EQ(S_OK, graph->AddFilter(sink.get(), L"Sink"));

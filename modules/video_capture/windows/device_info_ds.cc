@@ -275,10 +275,9 @@ int32_t DeviceInfoDS::GetDeviceInfo(uint32_t deviceIndex, char* deviceNameUTF8, 
         nameBytes = WideCharToMultiByte(CP_UTF8, 0, name.text(), -1, deviceNameUTF8,
                                         static_cast<int>(deviceNameLength), nullptr, nullptr);
         if (nameBytes == 0) {
+          // The conversion may have left part of the name unterminated: GetDeviceEntry empties
+          // every buffer after a -1.
           const DWORD error = GetLastError();
-          // The conversion may have left part of the name unterminated: the host gets texts.
-          EmptyText(deviceNameUTF8, deviceNameLength);
-          EmptyText(deviceUniqueIdUTF8, deviceUniqueIdLength);
           DiagnosticAt(Info, kSource, 272, "Failed to convert device name to UTF8, ", "error = ", error);
           WriteDailyLogLine(_dsLogFile, "GetDeviceInfo", 272,
                             "[Q17Device]::GetDeviceInfo: Failed to convert device name to UTF8. hr=%p.\n",
@@ -303,7 +302,6 @@ int32_t DeviceInfoDS::GetDeviceInfo(uint32_t deviceIndex, char* deviceNameUTF8, 
           idError = kInsufficientBuffer;
         }
         if (idError != 0) {
-          EmptyText(deviceUniqueIdUTF8, deviceUniqueIdLength);
           DiagnosticAt(Info, kSource, 300, "Failed to convert device ", "name to UTF8, error = ", idError);
           WriteDailyLogLine(_dsLogFile, "GetDeviceInfo", 300,
                             "[Q17Device]::GetDeviceInfo: Failed to convert device name to UTF8. hr=%p.\n",

@@ -58,7 +58,8 @@ class DeviceInfoDS : public DeviceInfoImpl {
   int32_t CreateCapabilityMap(const char* deviceUniqueIdUTF8) override;
 
   // The device walk: answers the number of usable devices (and fills the entry of deviceIndex), or
-  // -1 when a buffer is too small. Its callers hold _listLock.
+  // -1 when a buffer is too small, leaving the buffers as the walk got to them (GetDeviceEntry
+  // then empties each). Its callers hold _listLock.
   int32_t GetDeviceInfo(uint32_t deviceIndex, char* deviceNameUTF8, uint32_t deviceNameLength,
                         char* deviceUniqueIdUTF8, uint32_t deviceUniqueIdLength, char* productIdUTF8,
                         uint32_t productIdLength);
